@@ -1,0 +1,195 @@
+#include "store/FileSystem.h"
+
+#include <cerrno>
+#include <climits>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
+#include <fstream>
+#include <sstream>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+std::string Normalize(const std::string& path)
+{
+    std::vector<std::string> parts;
+    std::stringstream ss(path);
+    std::string part;
+    while (std::getline(ss, part, '/')) {
+        if (part.empty() || part == ".")
+            continue;
+        if (part == "..") {
+            if (!parts.empty())
+                parts.pop_back();
+            continue;
+        }
+        parts.push_back(part);
+    }
+    std::string result;
+    for (const auto& p : parts)
+        result += "/" + p;
+    return result.empty() ? "/" : result;
+}
+
+std::string CurrentDir()
+{
+    char buffer[PATH_MAX];
+    if (getcwd(buffer, sizeof buffer))
+        return buffer;
+    return "/";
+}
+
+} // namespace
+
+std::string NormalizeSeparators(const std::string& path)
+{
+    std::string result = path;
+    for (char& c : result)
+        if (c == '\\')
+            c = '/';
+    return result;
+}
+
+std::string ExtractFileName(const std::string& path)
+{
+    size_t slash = path.find_last_of('/');
+    return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+std::string ExtractFileDir(const std::string& path)
+{
+    size_t slash = path.find_last_of('/');
+    if (slash == std::string::npos)
+        return {};
+    return slash == 0 ? "/" : path.substr(0, slash);
+}
+
+std::string ExtractFileExt(const std::string& path)
+{
+    std::string name = ExtractFileName(path);
+    size_t dot = name.find_last_of('.');
+    return dot == std::string::npos ? std::string() : name.substr(dot);
+}
+
+std::string FullyExpandFilename(const std::string& name)
+{
+    if (name.empty())
+        return {};
+    std::string path = NormalizeSeparators(name);
+    if (path[0] != '/')
+        path = CurrentDir() + "/" + path;
+    path = Normalize(path);
+    // Resolve the folder (the file may not exist yet).
+    std::string dir = ExtractFileDir(path);
+    char resolved[PATH_MAX];
+    if (!dir.empty() && realpath(dir.c_str(), resolved)) {
+        std::string base = ExtractFileName(path);
+        std::string r = resolved;
+        path = r == "/" ? "/" + base : r + "/" + base;
+    }
+    return path;
+}
+
+bool SameFileName(const std::string& a, const std::string& b)
+{
+    if (a.empty() || b.empty())
+        return false;
+    std::string ea = FullyExpandFilename(a), eb = FullyExpandFilename(b);
+    if (ea == eb)
+        return true;
+    struct stat sa {}, sb {};
+    return stat(ea.c_str(), &sa) == 0 && stat(eb.c_str(), &sb) == 0 && sa.st_dev == sb.st_dev &&
+           sa.st_ino == sb.st_ino;
+}
+
+bool FileExists(const std::string& name)
+{
+    struct stat st {};
+    return !name.empty() && stat(name.c_str(), &st) == 0;
+}
+
+bool DeleteExistingFile(const std::string& name)
+{
+    if (name.empty())
+        return true;
+    if (unlink(name.c_str()) == 0)
+        return true;
+    return errno == ENOENT || errno == ENOTDIR;
+}
+
+bool RenameExistingFile(const std::string& from, const std::string& to)
+{
+    if (!FileExists(from))
+        return true;
+    if (!DeleteExistingFile(to))
+        return false;
+    return rename(from.c_str(), to.c_str()) == 0;
+}
+
+std::string CreateWorkFilename(const std::string& name, char c)
+{
+    std::string dir = ExtractFileDir(name);
+    std::string file = ExtractFileName(name);
+    size_t dot = file.find_last_of('.');
+    std::string stem = dot == std::string::npos ? file : file.substr(0, dot);
+    std::string ext = dot == std::string::npos ? std::string() : file.substr(dot + 1);
+    std::string result = stem + "." + c + ext.substr(0, 2);
+    if (name.find('/') == std::string::npos)
+        return result;
+    return (dir == "/" ? std::string() : dir) + "/" + result;
+}
+
+bool IsRemovableDrive(const std::string& name)
+{
+    if (name.empty())
+        return false;
+    struct stat st {};
+    std::string probe = FullyExpandFilename(name);
+    while (stat(probe.c_str(), &st) != 0) {
+        if (probe == "/" || probe.empty())
+            return false;
+        probe = ExtractFileDir(probe);
+    }
+    // The block device's "removable" flag, walking up from a partition.
+    char link[PATH_MAX];
+    std::string sys = "/sys/dev/block/" + std::to_string(major(st.st_dev)) + ":" +
+                      std::to_string(minor(st.st_dev));
+    ssize_t n = readlink(sys.c_str(), link, sizeof link - 1);
+    if (n <= 0)
+        return false; // not a block device (tmpfs, network): treat as fixed
+    link[n] = 0;
+    std::string dev = "/sys/dev/block/" + std::string(link);
+    for (int i = 0; i < 2; ++i) {
+        std::ifstream f(dev + "/removable");
+        int flag = 0;
+        if (f >> flag)
+            return flag != 0;
+        dev = ExtractFileDir(dev);
+    }
+    return false;
+}
+
+int OpenHandleReadOnly(const std::string& name)
+{
+    return open(name.c_str(), O_RDONLY | O_CLOEXEC);
+}
+
+int OpenHandleReadWrite(const std::string& name)
+{
+    return open(name.c_str(), O_RDWR | O_CLOEXEC);
+}
+
+int OpenHandleCreate(const std::string& name, const std::string& templateName)
+{
+    mode_t mode = 0644;
+    struct stat st {};
+    if (!templateName.empty() && stat(templateName.c_str(), &st) == 0)
+        mode = st.st_mode & 07777;
+    int fd = open(name.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, mode);
+    return fd;
+}

@@ -1,0 +1,29 @@
+#pragma once
+// File-system helpers of the document store (POSIX).
+
+#include <string>
+
+// Absolute, normalised path with symbolic links of the folder resolved; the
+// file itself need not exist. Empty stays empty.
+std::string FullyExpandFilename(const std::string& name);
+// The same file: equal expanded paths, or the same file on disk. Case
+// matters, as it does on the file systems this program runs on.
+bool SameFileName(const std::string& a, const std::string& b);
+bool FileExists(const std::string& name);
+// True for an empty name, a deleted file or a file that did not exist.
+bool DeleteExistingFile(const std::string& name);
+// True when `from` does not exist; otherwise replaces `to` by `from`.
+bool RenameExistingFile(const std::string& from, const std::string& to);
+// Work file names: Katalog.kat gives Katalog.~ka (backup) and Katalog.#ka.
+std::string CreateWorkFilename(const std::string& name, char c);
+// The file lies on removable or optical media (from the mount table).
+bool IsRemovableDrive(const std::string& name);
+// Converts "\" separators of paths written on Windows to "/".
+std::string NormalizeSeparators(const std::string& path);
+// Open a file descriptor; -1 with errno set on failure.
+int OpenHandleReadOnly(const std::string& name);
+int OpenHandleReadWrite(const std::string& name);
+int OpenHandleCreate(const std::string& name, const std::string& templateName = {});
+std::string ExtractFileName(const std::string& path);
+std::string ExtractFileDir(const std::string& path);
+std::string ExtractFileExt(const std::string& path); // with the dot
