@@ -193,3 +193,57 @@ int OpenHandleCreate(const std::string& name, const std::string& templateName)
     int fd = open(name.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, mode);
     return fd;
 }
+
+bool (*SaveWriteHook)(int64_t bytes) = nullptr;
+
+void SyncFolderOf(const std::string& name)
+{
+    std::string dir = ExtractFileDir(FullyExpandFilename(name));
+    int fd = open(dir.empty() ? "." : dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd >= 0) {
+        fsync(fd);
+        close(fd);
+    }
+}
+
+bool IsReadOnlyFile(const std::string& name)
+{
+    struct stat st {};
+    return stat(name.c_str(), &st) == 0 && (st.st_mode & S_IWUSR) == 0;
+}
+
+bool ReplaceFile(const std::string& target, const std::string& replacement,
+                 const std::string& backup)
+{
+    if (SameFileName(target, replacement))
+        return true;
+    struct stat st {};
+    bool exists = stat(target.c_str(), &st) == 0;
+    if (!exists && errno != ENOENT)
+        return false;
+    if (exists) {
+        // The new file takes over the old one's permissions.
+        chmod(replacement.c_str(), st.st_mode & 07777);
+        if (!backup.empty()) {
+            if (!DeleteExistingFile(backup))
+                return false;
+            if (link(target.c_str(), backup.c_str()) != 0) {
+                // No hard links here: fall back to moving, and move back on failure.
+                if (rename(target.c_str(), backup.c_str()) != 0)
+                    return false;
+                if (rename(replacement.c_str(), target.c_str()) != 0) {
+                    int code = errno;
+                    rename(backup.c_str(), target.c_str());
+                    errno = code;
+                    return false;
+                }
+                SyncFolderOf(target);
+                return true;
+            }
+        }
+    }
+    if (rename(replacement.c_str(), target.c_str()) != 0)
+        return false;
+    SyncFolderOf(target);
+    return true;
+}

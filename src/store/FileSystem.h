@@ -1,6 +1,7 @@
 #pragma once
 // File-system helpers of the document store (POSIX).
 
+#include <cstdint>
 #include <string>
 
 // Absolute, normalised path with symbolic links of the folder resolved; the
@@ -24,6 +25,19 @@ std::string NormalizeSeparators(const std::string& path);
 int OpenHandleReadOnly(const std::string& name);
 int OpenHandleReadWrite(const std::string& name);
 int OpenHandleCreate(const std::string& name, const std::string& templateName = {});
+// Replaces `target` by `replacement`, keeping the old target as `backup`
+// (none when empty). The target path always holds a complete file: the
+// backup is made as a hard link and the replacement renamed over the target.
+// The replacement must be flushed to disk by the caller. False with errno set.
+bool ReplaceFile(const std::string& target, const std::string& replacement,
+                 const std::string& backup);
+// Flushes the folder entry of `name` to disk.
+void SyncFolderOf(const std::string& name);
+// The file has no write permission for its owner (the read-only attribute).
+bool IsReadOnlyFile(const std::string& name);
+// Test hook: when set, called with the number of bytes about to be written
+// to a document file; returning false makes that write fail with ENOSPC.
+extern bool (*SaveWriteHook)(int64_t bytes);
 std::string ExtractFileName(const std::string& path);
 std::string ExtractFileDir(const std::string& path);
 std::string ExtractFileExt(const std::string& path); // with the dot

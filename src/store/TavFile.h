@@ -114,6 +114,18 @@ public:
     // Writes the whole document.
     void SaveToStream(TStream& stream, bool loadAll);
 
+    // Saving through work files: the old file stays as the "~" backup and a
+    // failure at any point leaves it intact. Messages go through the user
+    // interaction; after a shown message the save ends with EAbort.
+    virtual void SaveToFile(const std::string& name, bool asCopy);
+    // 6 (saved or nothing to save), 7 (no), 2 (cancel).
+    virtual int QuerySave();
+    // The name chosen in the save dialog, or empty.
+    std::string AskSaveFileName(bool useCurrent);
+    // Reopens the file after it was closed for a save; on failure the
+    // document loses its file (see FixFatalError) and the save aborts.
+    void TryToReOpen();
+
 protected:
     TTavFile() = default;
 

@@ -390,6 +390,18 @@ int TTavUndo::RedoNames(std::vector<std::string>& names, int max) const
     return Names(FRedoStack, names, max);
 }
 
+void TTavUndo::DetachFromFile()
+{
+    for (TStep* stack : {FUndoStack, FRedoStack})
+        for (TStep* step = stack; step; step = step->NextStep)
+            for (TRecord* r = step->Records; r; r = r->Next)
+                if (r->Kind == rkObject && r->Saved) {
+                    auto* node = reinterpret_cast<TTavObj*>(r->Saved);
+                    node->LoadAll();
+                    node->FixFatalError(); // everything is loaded: only flags it modified
+                }
+}
+
 void TTavUndo::MarkSaved()
 {
     FSavedMarker = FUndoStack;

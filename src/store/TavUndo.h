@@ -52,6 +52,10 @@ public:
     int RedoNames(std::vector<std::string>& names, int max) const;
     void MarkSaved();
     void ClearHistory();
+    // Before the open file goes away (a save replaces it), nodes held by the
+    // history are loaded completely and flagged modified, so that bringing
+    // them back later never reads the old file's offsets from the new one.
+    void DetachFromFile();
 
     void BeginBusy(bool quiet);
     void EndBusy();
