@@ -275,10 +275,13 @@ void TTavObj::Load(int depth)
                 return;
             // Sizes come from the file: a negative size, or a record that runs
             // past its parent, ends the walk of this list.
+            if (Depth() >= MaxLoadDepth) {
+                // Left on disk: its bytes are copied unchanged when saving.
+                Flags &= uint8_t(~nfLoaded);
+                return;
+            }
             int64_t position = Offset;
             int64_t remaining = Size;
-            if (Depth() >= MaxLoadDepth)
-                return;
             TTavLink end = &Children;
             while (*end)
                 end = &(*end)->Next;

@@ -3,6 +3,7 @@
 #include "support/Errors.h"
 #include "support/UserInteraction.h"
 
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <map>
@@ -184,9 +185,47 @@ std::string NonBreakingString(std::string_view text)
     return result;
 }
 
+namespace {
+
+// German texts for the errors a user meets with files.
+const char* GermanSystemText(int code)
+{
+    switch (code) {
+    case ENOENT:
+        return "Die Datei oder der Ordner wurde nicht gefunden.";
+    case EACCES:
+    case EPERM:
+        return "Zugriff verweigert.";
+    case ENOSPC:
+        return "Auf dem Datenträger ist nicht genügend Speicherplatz vorhanden.";
+    case EROFS:
+        return "Der Datenträger ist schreibgeschützt.";
+    case EISDIR:
+        return "Der Name bezeichnet einen Ordner.";
+    case ENOTDIR:
+        return "Ein Teil des Pfades ist kein Ordner.";
+    case EEXIST:
+        return "Die Datei ist bereits vorhanden.";
+    case EBUSY:
+    case EWOULDBLOCK:
+        return "Die Datei wird von einem anderen Prozess verwendet.";
+    case EIO:
+        return "E/A-Fehler beim Zugriff auf den Datenträger.";
+    case ENAMETOOLONG:
+        return "Der Dateiname ist zu lang.";
+    case EDQUOT:
+        return "Das Speicherkontingent ist erschöpft.";
+    default:
+        return nullptr;
+    }
+}
+
+} // namespace
+
 std::string UseSysErrorMessage(int code)
 {
-    std::string text = std::strerror(code);
+    const char* german = GermanSystemText(code);
+    std::string text = german ? german : std::strerror(code);
     while (!text.empty() && static_cast<unsigned char>(text.back()) <= 32)
         text.pop_back();
     if (!text.empty() && text.back() != '.')

@@ -1,0 +1,35 @@
+#pragma once
+// Shared pieces of the quorvat-cli commands.
+
+#include "store/TavFile.h"
+
+#include <memory>
+#include <string>
+#include <vector>
+
+// Wrong usage: exit code 2.
+struct EUsage {
+    std::string Text;
+};
+
+struct TCliArgs {
+    std::vector<std::string> Positional;
+    std::vector<std::pair<std::string, std::string>> Options; // name, value ("" for flags)
+
+    bool Flag(const std::string& name) const;
+    std::string Option(const std::string& name, const std::string& fallback = {}) const;
+    long Number(const std::string& name, long fallback) const;
+};
+
+// Options that take a value.
+TCliArgs ParseArgs(int argc, char** argv, int first, const std::vector<std::string>& valued);
+
+// Opens any document file by its root key; asks for passwords through the
+// installed interaction.
+std::unique_ptr<TTavFile> OpenDocument(const std::string& name, TOpenMode mode);
+// The document class for a root key, or null.
+const TTavFileClass* ClassForRootKey(TTavKey key);
+
+int CmdDump(const TCliArgs& args);
+int CmdCopy(const TCliArgs& args);
+int CmdSample(const TCliArgs& args);

@@ -1,0 +1,69 @@
+// quorvat-cli: the command-line companion (inspect, convert and generate
+// documents without a window). Exit codes: 0 success, 1 a user error (the
+// German message on stderr), 2 wrong usage.
+
+#include "Cli.h"
+#include "support/Errors.h"
+#include "support/UserInteraction.h"
+
+#include <cstdio>
+#include <cstring>
+#include <map>
+
+namespace {
+
+const char* Usage =
+    "Aufruf: quorvat-cli BEFEHL ...\n"
+    "  dump DATEI                   Knotenbaum einer Datei ausgeben\n"
+    "  copy EIN AUS [--load-all]    Datei neu schreiben\n"
+    "  sample AUS [--areas N] [--topics N] [--questions N] [--text-bytes N]\n"
+    "                               Beispielkatalog erzeugen\n"
+    "Gemeinsame Option: --password TEXT für kennwortgeschützte Dateien.\n";
+
+struct TCommand {
+    int (*Run)(const TCliArgs&);
+    std::vector<std::string> Valued;
+};
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    const std::map<std::string, TCommand> commands = {
+        {"dump", {CmdDump, {"password"}}},
+        {"copy", {CmdCopy, {"password"}}},
+        {"sample", {CmdSample, {"areas", "topics", "questions", "text-bytes"}}},
+    };
+    if (argc < 2 || !std::strcmp(argv[1], "--help") || !std::strcmp(argv[1], "-h")) {
+        std::fputs(Usage, argc < 2 ? stderr : stdout);
+        return argc < 2 ? 2 : 0;
+    }
+    auto it = commands.find(argv[1]);
+    if (it == commands.end()) {
+        std::fprintf(stderr, "Unbekannter Befehl: %s\n%s", argv[1], Usage);
+        return 2;
+    }
+    TScriptedInteraction ui;
+    ui.EchoToStderr = true;
+    TUserInteractionScope scope(&ui);
+    try {
+        TCliArgs args = ParseArgs(argc, argv, 2, it->second.Valued);
+        if (!args.Option("password").empty())
+            for (int i = 0; i < 3; ++i)
+                ui.Passwords.push_back(args.Option("password"));
+        return it->second.Run(args);
+    } catch (const EUsage& e) {
+        std::fprintf(stderr, "%s\n%s", e.Text.c_str(), Usage);
+        return 2;
+    } catch (const EAbort&) {
+        if (ui.Messages.empty())
+            std::fprintf(stderr, "Abgebrochen.\n");
+        return 1;
+    } catch (const ETavError& e) {
+        std::fprintf(stderr, "%s\n", e.what());
+        return 1;
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "Interner Fehler: %s\n", e.what());
+        return 3;
+    }
+}
