@@ -1,0 +1,105 @@
+// The command-line tool as a user runs it: real processes, real files.
+
+#include "StoreTestUtil.h"
+#include "store/FileSystem.h"
+#include "store/TavObj.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <sys/wait.h>
+
+namespace {
+
+struct TRun {
+    int Code;
+    std::string Output;
+};
+
+TRun RunCli(const std::string& arguments)
+{
+    std::string command = std::string(QUORVAT_CLI) + " " + arguments + " 2>&1";
+    FILE* pipe = popen(command.c_str(), "r");
+    std::string output;
+    char buffer[4096];
+    size_t n;
+    while ((n = fread(buffer, 1, sizeof buffer, pipe)) > 0)
+        output.append(buffer, n);
+    int status = pclose(pipe);
+    return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, output};
+}
+
+} // namespace
+
+TEST(Cli, SampleCopyRoundTrip)
+{
+    TTempDir dir;
+    std::string sample = dir / "sample.kat";
+    ASSERT_EQ(RunCli("sample " + sample + " --areas 2 --topics 3 --questions 4 --text-bytes 600")
+                  .Code,
+              0);
+    for (const char* mode : {"", " --load-all"}) {
+        std::string copy = dir / "copy.kat";
+        ASSERT_EQ(RunCli("copy " + sample + " " + copy + mode).Code, 0);
+        EXPECT_EQ(ReadFileBytes(copy), ReadFileBytes(sample)) << mode;
+    }
+    // The same after changes made through the node operations and a save.
+    {
+        auto file = TTavFile::OpenFile(TTavCatalog::ClassInfo(), sample, TOpenMode::ReadWrite);
+        TTavObj* area = file->Root->FirstOfLetter('G');
+        TTavObj* topic = area->FirstOfLetter('T');
+        ObjSetText(topic, Keys::titl, "Geänderter Titel");
+        topic->FirstOfLetter('F')->Delete();
+        area->NextOfKind()->FirstOfLetter('T')->CopyTo(area->LinkTo(nullptr), area);
+        file->SaveToFile(sample, false);
+    }
+    for (const char* mode : {"", " --load-all"}) {
+        std::string copy = dir / "copy2.kat";
+        ASSERT_EQ(RunCli("copy " + sample + " " + copy + mode).Code, 0);
+        EXPECT_EQ(ReadFileBytes(copy), ReadFileBytes(sample)) << mode;
+    }
+    TRun dump = RunCli("dump " + sample);
+    EXPECT_EQ(dump.Code, 0);
+    EXPECT_NE(dump.Output.find("titl size=16 = \"Geänderter Titel\""), std::string::npos);
+    EXPECT_NE(dump.Output.find("frag size="), std::string::npos);
+    EXPECT_NE(dump.Output.find("method=S"), std::string::npos);
+}
+
+TEST(Cli, Repairs)
+{
+    TTempDir dir;
+    // A byte property stored with 4 bytes, and bytes after the root record.
+    TBytes damaged = Record("KATL", Cat({Record("G001", Record("T001", Record("F001", Record("grad", {3, 0, 0, 0}))))}));
+    TBytes repaired = Record("KATL", Cat({Record("G001", Record("T001", Record("F001", Record("grad", {3}))))}));
+    damaged.insert(damaged.end(), {9, 9});
+    WriteFileBytes(dir / "d.kat", damaged);
+    for (const char* mode : {"", " --load-all"}) {
+        ASSERT_EQ(RunCli("copy " + (dir / "d.kat") + " " + (dir / "r.kat") + mode).Code, 0);
+        EXPECT_EQ(ReadFileBytes(dir / "r.kat"), repaired) << mode;
+    }
+}
+
+TEST(Cli, ErrorsAndUsage)
+{
+    TTempDir dir;
+    WriteFileBytes(dir / "short.kat", TBytes(7, 'x'));
+    WriteFileBytes(dir / "fremd.kat", Record("ABCD", {}));
+    struct Case {
+        std::string args;
+        int code;
+        const char* text;
+    } cases[] = {
+        {"", 2, "Aufruf"},
+        {"frobnicate", 2, "Unbekannter Befehl"},
+        {"dump", 2, "dump braucht"},
+        {"sample " + (dir / "x.kat") + " --areas", 2, "braucht einen Wert"},
+        {"dump " + (dir / "short.kat"), 1, "ist keine gültige Quorvat-Datei."},
+        {"dump " + (dir / "fremd.kat"), 1, "ist keine gültige Quorvat-Datei."},
+        {"dump " + (dir / "fehlt.kat"), 1, "nicht gefunden"},
+    };
+    for (const auto& c : cases) {
+        TRun run = RunCli(c.args);
+        EXPECT_EQ(run.Code, c.code) << c.args;
+        EXPECT_NE(run.Output.find(c.text), std::string::npos) << c.args << "\n" << run.Output;
+    }
+}
