@@ -293,8 +293,10 @@ void TTavObj::Load(int depth)
                 position += 8;
                 TTavKey key = ReadLE32(header);
                 auto size = int32_t(ReadLE32(header + 4));
-                if (size < 0 || size > remaining)
+                if (size < 0 || size > remaining) {
+                    remaining = -1; // damaged
                     break;
+                }
                 auto* child = new TTavObj(File, key);
                 child->Offset = int32_t(position);
                 child->Size = size;
@@ -306,6 +308,11 @@ void TTavObj::Load(int depth)
                 remaining -= size;
                 position += size;
             }
+            // Children that do not fill the list exactly (a damaged size, a
+            // short rest): the list is written from memory on the next save,
+            // so that the new file is well-formed.
+            if (remaining != 0)
+                MarkModified(true);
         } else if (depth > 0) {
             for (TTavObj* c = Children; c; c = c->Next)
                 if (ShouldLoad(c, depth))

@@ -109,6 +109,9 @@ TEST(FileFormat, DamagedRecordsEndTheWalk)
          Record("KATL", Cat({Record("G001", Cat({title, TBytes{'l', 't', 'i', 't', 50, 0, 0, 0}})),
                              Record("G002", {})})),
          Record("KATL", Cat({Record("G001", title), Record("G002", {})}))},
+        {"nested",
+         Record("KATL", Record("G001", Record("T001", Cat({title, TBytes{'l', 't', 'i', 't', 50, 0, 0, 0}})))),
+         Record("KATL", Record("G001", Record("T001", title)))},
         {"huge", Record("KATL", TBytes{'1', '0', '0', 'G', 0xFF, 0xFF, 0xFF, 0x7F}),
          Record("KATL", {})},
         {"rest", Record("KATL", Cat({title, TBytes{1, 2, 3}})), Record("KATL", title)},
@@ -116,8 +119,10 @@ TEST(FileFormat, DamagedRecordsEndTheWalk)
     for (const auto& c : cases) {
         for (TOpenMode mode : {TOpenMode::ReadWrite, TOpenMode::ReadOnly}) {
             auto file = OpenBytes(c.file, TTavCatalog::ClassInfo(), mode);
+            EXPECT_EQ(SaveToBytes(*file), c.repaired) << c.name;
             file->Root->LoadAll();
             EXPECT_EQ(SaveToBytes(*file), c.repaired) << c.name;
+            EXPECT_FALSE(file->Modified) << c.name;
         }
     }
 }
