@@ -788,9 +788,7 @@ void TTavObj::WriteTo(TStream& stream, int64_t& position, bool loadAll)
         return;
     }
     TAV_ASSERT(Offset > 0 && File->Stream);
-    TStream& source = *File->Stream;
-    source.Seek(Offset, TSeekOrigin::Beginning);
-    stream.CopyFrom(source, Size);
+    stream.CopyRangeFrom(*File->Stream, Offset, Size);
     position += Size;
 }
 

@@ -27,6 +27,7 @@ public:
             RaiseLastOSError(ENOSPC);
         return THandleStream::Write(buffer, count);
     }
+    bool AllowsRangeCopy() const override { return SaveWriteHook == nullptr; }
 };
 
 } // namespace

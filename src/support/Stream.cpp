@@ -72,6 +72,22 @@ int64_t TStream::CopyFrom(TStream& source, int64_t count)
     return done;
 }
 
+void TStream::CopyRangeFrom(TStream& source, int64_t offset, int64_t count)
+{
+    source.Seek(offset, TSeekOrigin::Beginning);
+    CopyFrom(source, count);
+}
+
+int GetStreamHandle(TStream* stream)
+{
+    if (auto* buffered = dynamic_cast<TBufferedInputStream*>(stream))
+        stream = buffered->Source();
+    else if (auto* out = dynamic_cast<TBufferedOutputStream*>(stream))
+        stream = out->Target();
+    auto* handle = dynamic_cast<THandleStream*>(stream);
+    return handle ? handle->Handle() : -1;
+}
+
 // ---------------------------------------------------------------- handle streams
 
 int64_t THandleStream::Read(void* buffer, int64_t count)
@@ -378,6 +394,39 @@ int64_t TBufferedOutputStream::Seek(int64_t offset, TSeekOrigin origin)
     Flush();
     FBase = FTarget->Seek(offset, origin);
     return FBase;
+}
+
+void TBufferedOutputStream::CopyRangeFrom(TStream& source, int64_t offset, int64_t count)
+{
+    int in = GetStreamHandle(&source);
+    int out = GetStreamHandle(FTarget);
+    auto* handle = dynamic_cast<THandleStream*>(FTarget);
+    if (in < 0 || out < 0 || count <= 0 || !handle || !handle->AllowsRangeCopy()) {
+        TStream::CopyRangeFrom(source, offset, count);
+        return;
+    }
+    Flush();
+    if (FTarget->Position() != FBase)
+        FTarget->Seek(FBase, TSeekOrigin::Beginning);
+    loff_t from = offset;
+    int64_t done = 0;
+    while (done < count) {
+        ssize_t n = copy_file_range(in, &from, out, nullptr, size_t(count - done), 0);
+        if (n < 0 && (errno == EXDEV || errno == ENOSYS || errno == EINVAL || errno == EOPNOTSUPP) &&
+            done == 0) {
+            TStream::CopyRangeFrom(source, offset, count);
+            return;
+        }
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            RaiseLastOSError(errno);
+        }
+        if (n == 0)
+            throw EStreamError("Stream-Lesefehler");
+        done += n;
+    }
+    FBase += count;
 }
 
 int64_t TBufferedOutputStream::Size()

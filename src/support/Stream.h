@@ -26,7 +26,14 @@ public:
     void WriteBuffer(const void* buffer, int64_t count);
     // Copy `count` bytes from the current position of `source`.
     int64_t CopyFrom(TStream& source, int64_t count);
+    // Copy `count` bytes from `source` at `offset`; streams over files let
+    // the kernel copy the range.
+    virtual void CopyRangeFrom(TStream& source, int64_t offset, int64_t count);
 };
+
+// The file descriptor under a stream (also through one buffered reader or
+// writer), or -1.
+int GetStreamHandle(TStream* stream);
 
 // A stream over a POSIX file descriptor; the descriptor is not closed.
 class THandleStream : public TStream {
@@ -38,6 +45,8 @@ public:
     int64_t Size() override;
     void SetSize(int64_t size) override;
     int Handle() const { return FHandle; }
+    // Whether the kernel may copy ranges into this file past Write.
+    virtual bool AllowsRangeCopy() const { return true; }
 
 protected:
     int FHandle;
@@ -153,6 +162,7 @@ public:
     int64_t Size() override;
     void SetSize(int64_t size) override;
     void Flush();
+    void CopyRangeFrom(TStream& source, int64_t offset, int64_t count) override;
     TStream* Target() const { return FTarget; }
 
 private:

@@ -1,0 +1,139 @@
+// Opening and copying a large catalog, beside a plain file copy.
+//
+//   bench_store [--cli PATH] [--dir DIR] [--text-bytes N]
+//
+// Makes a catalog with 20 subject areas, 50 topics each and 20 questions
+// each through `quorvat-cli sample`, then measures in one run: opening it
+// (read-write, fixed drive) and walking every list; `quorvat-cli copy`; and
+// `cp` of the file as the reference. The open runs in a child process so
+// that its peak memory can be reported on its own.
+
+#include "store/TavCatalog.h"
+#include "store/TavFile.h"
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <algorithm>
+#include <string>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+double Seconds(Clock::time_point start)
+{
+    return std::chrono::duration<double>(Clock::now() - start).count();
+}
+
+double Run(const std::string& command)
+{
+    auto start = Clock::now();
+    if (std::system(command.c_str()) != 0) {
+        std::fprintf(stderr, "failed: %s\n", command.c_str());
+        std::exit(1);
+    }
+    return Seconds(start);
+}
+
+int CountLists(TTavObj* node)
+{
+    int n = 1;
+    for (TTavObj* c = node->FirstChild(); c; c = c->Next)
+        if (c->IsList())
+            n += CountLists(c);
+    return n;
+}
+
+// Best of `rounds` runs.
+template <typename F>
+double Best(int rounds, F f)
+{
+    double best = 1e30;
+    for (int i = 0; i < rounds; ++i)
+        best = std::min(best, f());
+    return best;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    std::string cli = "./tools/quorvat-cli";
+    std::string dir = "/tmp";
+    std::string textBytes = "3300";
+    for (int i = 1; i + 1 < argc; i += 2) {
+        std::string a = argv[i];
+        if (a == "--cli")
+            cli = argv[i + 1];
+        else if (a == "--dir")
+            dir = argv[i + 1];
+        else if (a == "--text-bytes")
+            textBytes = argv[i + 1];
+    }
+    std::string file = dir + "/bench-catalog.kat";
+    std::string copy = dir + "/bench-copy.kat";
+    std::string plain = dir + "/bench-cp.kat";
+    double make = Run(cli + " sample " + file + " --areas 20 --topics 50 --questions 20 --text-bytes " +
+                      textBytes);
+    struct stat st {};
+    stat(file.c_str(), &st);
+    std::printf("catalog: %.1f MB, made in %.2f s\n", st.st_size / 1e6, make);
+
+    // Warm the page cache so that every measurement reads from memory.
+    Run("cat " + file + " > /dev/null");
+    double cp = Best(3, [&] { return Run("cp " + file + " " + plain + " && sync " + plain); });
+    double cpNoSync = Best(3, [&] { return Run("cp " + file + " " + plain); });
+    double cliCopy = Best(3, [&] { return Run(cli + " copy " + file + " " + copy + " && sync " + copy); });
+    double cliCopyNoSync = Best(3, [&] { return Run(cli + " copy " + file + " " + copy); });
+
+    // Open and walk in a child, for its peak memory.
+    double open = 1e30;
+    long peakKb = 0;
+    int lists = 0;
+    for (int round = 0; round < 3; ++round) {
+        int pipeFd[2];
+        if (pipe(pipeFd) != 0)
+            return 1;
+        pid_t pid = fork();
+        if (pid == 0) {
+            auto start = Clock::now();
+            auto doc = TTavFile::OpenFile(TTavCatalog::ClassInfo(), file, TOpenMode::ReadWrite);
+            int n = CountLists(doc->Root);
+            double t = Seconds(start);
+            char line[64];
+            int len = std::snprintf(line, sizeof line, "%f %d\n", t, n);
+            if (write(pipeFd[1], line, size_t(len)) != len)
+                _exit(1);
+            _exit(0);
+        }
+        close(pipeFd[1]);
+        char line[64] = {};
+        if (read(pipeFd[0], line, sizeof line - 1) <= 0)
+            return 1;
+        close(pipeFd[0]);
+        int status;
+        struct rusage usage {};
+        wait4(pid, &status, 0, &usage);
+        double t = std::atof(line);
+        lists = std::atoi(std::strchr(line, ' ') + 1);
+        open = std::min(open, t);
+        peakKb = std::max(peakKb, usage.ru_maxrss);
+    }
+    std::printf("lists walked: %d\n", lists);
+    std::printf("%-34s %8.3f s\n", "cp (page cache)", cpNoSync);
+    std::printf("%-34s %8.3f s  %5.2f x cp\n", "open read-write + walk lists", open, open / cpNoSync);
+    std::printf("%-34s %8.3f s  %5.2f x cp\n", "quorvat-cli copy (lazy)", cliCopyNoSync,
+                cliCopyNoSync / cpNoSync);
+    std::printf("%-34s %8.3f s\n", "cp + sync", cp);
+    std::printf("%-34s %8.3f s  %5.2f x cp + sync\n", "quorvat-cli copy + sync", cliCopy, cliCopy / cp);
+    std::printf("peak memory of the open: %.1f MB (file %.1f MB)\n", peakKb / 1024.0, st.st_size / 1e6);
+    unlink(copy.c_str());
+    unlink(plain.c_str());
+    return 0;
+}
