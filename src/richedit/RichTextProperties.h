@@ -1,0 +1,71 @@
+#pragma once
+// Properties that the RTF reader puts on QTextDocument formats beyond what Qt
+// itself models, so that a document written back to RTF keeps them. The RTF
+// writer, the rich-edit window and the picture drawing read the same ids.
+
+#include <QTextFormat>
+
+namespace RichText {
+
+enum Property : int {
+    // character formats
+    UnderlineKind = QTextFormat::UserProperty + 1, // TUnderlineKind, when not plain single
+    Offset,                                        // raised (+) or lowered (-) text, twips
+    Hidden,                                        // bool
+    Protected,                                     // bool
+    CharSet,                                       // font character set of the run
+    // paragraph formats
+    TabStops = QTextFormat::UserProperty + 20, // QString "pos,align,leader;..." in twips
+    LineSpacing,                               // \sl value, twips
+    LineSpacingRule,                           // \slmult value
+    TableCells,                                // QString "cellx;cellx;..." of a table row
+    // list formats
+    ListStart = QTextFormat::UserProperty + 30, // first number (Qt 6.4 has no start of its own)
+    // embedded pictures and objects (on the QTextImageFormat of the object character)
+    PictureKind = QTextFormat::UserProperty + 40, // TPictureKind
+    PictureData,        // QByteArray: metafile records (no placeable header) or file bytes
+    PicW,               // \picw: HIMETRIC for metafiles, pixels for bitmaps
+    PicH,               // \pich
+    PicScaleX,          // percent
+    PicScaleY,          // percent
+    PicWGoal,           // natural width, twips
+    PicHGoal,           // natural height, twips
+    ExtentX,            // displayed width, HIMETRIC
+    ExtentY,            // displayed height, HIMETRIC
+    ObjectClassId,      // QByteArray, 16 bytes in GUID layout
+    ObjectClassName,    // QByteArray, 8-bit ProgID
+    ObjectData,         // QByteArray, OLE 1 stream form (empty for static pictures)
+    ObjectW,            // \objw, twips
+    ObjectH,            // \objh, twips
+};
+
+enum TUnderlineKind : int {
+    ulNone = 0,
+    ulSingle,
+    ulWord,
+    ulDouble,
+    ulDotted,
+    ulDash,
+    ulDashDot,
+    ulDashDotDot,
+    ulWave,
+    ulThick,
+};
+
+enum TPictureKind : int {
+    pkNone = 0,
+    pkWmf,
+    pkEmf,
+    pkPng,
+    pkJpeg,
+    pkDib,
+};
+
+} // namespace RichText
+
+// The first number of a list (1 when the format does not say).
+inline int ListStartOf(const QTextFormat& listFormat)
+{
+    return listFormat.hasProperty(RichText::ListStart) ? listFormat.intProperty(RichText::ListStart)
+                                                       : 1;
+}

@@ -1,0 +1,17 @@
+#pragma once
+// Helpers of the rich-text tests: a canonical description of a document's
+// text and formats (to compare documents by content, not bytes) and fixtures.
+
+#include <QString>
+
+#include <string>
+
+class QTextDocument;
+
+// One line per paragraph: its paragraph format, then each run as
+// "{character format}text". Fonts and sizes are resolved against the
+// document's default font; pictures are described by kind, sizes and a hash
+// of their bytes.
+QString DescribeDocument(const QTextDocument& document);
+std::string ReadFixture(const std::string& relativePath); // below tests/data
+std::string FixturePath(const std::string& relativePath);
