@@ -193,6 +193,8 @@ std::vector<uint8_t> TestLzhPack(const std::vector<uint8_t>& data, bool useIniti
             if (length > bestLength) {
                 bestLength = length;
                 bestP = p;
+                if (length == maxLength)
+                    break;
             }
         }
         if (bestLength >= 3) {
