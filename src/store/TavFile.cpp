@@ -1,5 +1,6 @@
 #include "store/TavFile.h"
 
+#include "store/FileProtection.h"
 #include "store/FileSystem.h"
 #include "support/Errors.h"
 #include "support/Messages.h"
@@ -328,8 +329,7 @@ void TTavFile::SaveToStream(TStream& stream, bool loadAll)
 
 int GrantedLevel(TTavFile& file, const std::string& password)
 {
-    auto bytes = Utf8ToWin1252(password);
-    uint32_t h = StringCrc(bytes ? *bytes : password);
+    uint32_t h = PasswordHash(password);
     if (h == 0)
         return 0;
     int granted = 0;
@@ -362,8 +362,7 @@ bool QueryPassword(TTavFile& file, int& level, int maximum)
         }
         if (text->empty())
             continue;
-        auto bytes = Utf8ToWin1252(*text);
-        if (StringCrc(bytes ? *bytes : *text) == 0)
+        if (PasswordHash(*text) == 0)
             continue; // the click ends silently
         int granted = GrantedLevel(file, *text);
         if (granted > 0) {

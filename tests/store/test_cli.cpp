@@ -103,3 +103,46 @@ TEST(Cli, ErrorsAndUsage)
         EXPECT_NE(run.Output.find(c.text), std::string::npos) << c.args << "\n" << run.Output;
     }
 }
+
+TEST(Cli, SetAndPasswords)
+{
+    TTempDir dir;
+    std::string sample = dir / "s.kat";
+    ASSERT_EQ(RunCli("sample " + sample + " --areas 1 --topics 1 --questions 2").Code, 0);
+    EXPECT_EQ(RunCli("set " + sample + " G001/T001/F002/titl 'Neue Überschrift'").Code, 0);
+    EXPECT_EQ(RunCli("set " + sample + " G001/T001/F002/grad 4").Code, 0);
+    EXPECT_EQ(RunCli("set " + sample + " G005/T001/titl x").Code, 1);
+    EXPECT_EQ(RunCli("set " + sample + " G005/T001/titl Neu --create").Code, 0);
+    EXPECT_EQ(RunCli("set " + sample + " G001/T001/F002/grad 300").Code, 1);
+    EXPECT_EQ(RunCli("set " + sample + " G001/T001/F002/grad x").Code, 2);
+    EXPECT_TRUE(FileExists(dir / "s.~ka"));
+    std::string dump = RunCli("dump " + sample).Output;
+    EXPECT_NE(dump.find("titl size=16 = \"Neue Überschrift\""), std::string::npos) << dump;
+    EXPECT_NE(dump.find("grad size=1 = 4"), std::string::npos);
+    EXPECT_NE(dump.find("  G005 size=19\n    T001 size=11\n      titl size=3 = \"Neu\""),
+              std::string::npos)
+        << dump;
+
+    // A reading password: opening needs it from now on.
+    EXPECT_EQ(RunCli("passwd " + sample + " --level 1 --password lesen").Code, 0);
+    TRun refused = RunCli("dump " + sample);
+    EXPECT_EQ(refused.Code, 1);
+    EXPECT_EQ(RunCli("dump " + sample + " --password falsch").Code, 1);
+    EXPECT_EQ(RunCli("dump " + sample + " --password lesen").Code, 0);
+    // Only the reading level: the same password gives full access (no other
+    // level has a password), so it may also change the protection.
+    EXPECT_EQ(RunCli("passwd " + sample + " --level 3 --password schutz --open-password lesen")
+                  .Code,
+              0);
+    // Without an editing password the reading password also opens editing
+    // (level 2), but changing the protection now needs the protection password.
+    EXPECT_EQ(RunCli("set " + sample + " G001/titl x --password lesen").Code, 0);
+    TRun refusedChange =
+        RunCli("passwd " + sample + " --level 1 --remove --open-password lesen");
+    EXPECT_EQ(refusedChange.Code, 1);
+    EXPECT_NE(refusedChange.Output.find("Operation nicht erlaubt"), std::string::npos);
+    EXPECT_EQ(RunCli("passwd " + sample + " --level 1 --remove --open-password schutz").Code, 0);
+    EXPECT_EQ(RunCli("passwd " + sample + " --level 3 --remove --open-password schutz").Code, 0);
+    EXPECT_EQ(RunCli("dump " + sample).Code, 0);
+    EXPECT_EQ(RunCli("passwd " + sample + " --level 4 --remove").Code, 2);
+}

@@ -33,3 +33,5 @@ const TTavFileClass* ClassForRootKey(TTavKey key);
 int CmdDump(const TCliArgs& args);
 int CmdCopy(const TCliArgs& args);
 int CmdSample(const TCliArgs& args);
+int CmdSet(const TCliArgs& args);
+int CmdPasswd(const TCliArgs& args);

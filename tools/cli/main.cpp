@@ -18,6 +18,9 @@ const char* Usage =
     "  copy EIN AUS [--load-all]    Datei neu schreiben\n"
     "  sample AUS [--areas N] [--topics N] [--questions N] [--text-bytes N]\n"
     "                               Beispielkatalog erzeugen\n"
+    "  set DATEI PFAD WERT [--create] Eigenschaft setzen (PFAD wie G001/T002/F003/titl)\n"
+    "  passwd DATEI --level 1|2|3 (--password TEXT | --remove) [--open-password TEXT]\n"
+    "                               Kennwort setzen oder löschen\n"
     "Gemeinsame Option: --password TEXT für kennwortgeschützte Dateien.\n";
 
 struct TCommand {
@@ -33,6 +36,8 @@ int main(int argc, char** argv)
         {"dump", {CmdDump, {"password"}}},
         {"copy", {CmdCopy, {"password"}}},
         {"sample", {CmdSample, {"areas", "topics", "questions", "text-bytes"}}},
+        {"set", {CmdSet, {"password"}}},
+        {"passwd", {CmdPasswd, {"password", "open-password", "level"}}},
     };
     if (argc < 2 || !std::strcmp(argv[1], "--help") || !std::strcmp(argv[1], "-h")) {
         std::fputs(Usage, argc < 2 ? stderr : stdout);
@@ -48,9 +53,11 @@ int main(int argc, char** argv)
     TUserInteractionScope scope(&ui);
     try {
         TCliArgs args = ParseArgs(argc, argv, 2, it->second.Valued);
-        if (!args.Option("password").empty())
-            for (int i = 0; i < 3; ++i)
-                ui.Passwords.push_back(args.Option("password"));
+        // The password that opens a protected file (passwd sets --password).
+        std::string opening = it->first == "passwd" ? args.Option("open-password")
+                                                    : args.Option("password");
+        if (!opening.empty())
+            ui.Passwords.push_back(opening);
         return it->second.Run(args);
     } catch (const EUsage& e) {
         std::fprintf(stderr, "%s\n%s", e.Text.c_str(), Usage);
