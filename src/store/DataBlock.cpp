@@ -1,22 +1,22 @@
 #include "store/DataBlock.h"
 
+#include "store/ObjectStreams.h"
 #include "store/TavObj.h"
-#include "support/Errors.h"
 
 std::string ReadDataBlock(TTavObj* node)
 {
-    if (!node || node->GetSize() <= 0)
-        return {};
-    const auto* data = reinterpret_cast<const char*>(node->GetData());
-    char method = data[0];
-    if (method == 'S' || method == 's')
-        return std::string(data + 1, size_t(node->Size - 1));
-    throw ETavError("Die Daten sind in einem unbekannten Format gespeichert.");
+    TObjectInputStream in(node);
+    int64_t size = in.Size();
+    std::string content;
+    // The declared size has been checked against the body by the unpacker.
+    content.resize(size_t(size));
+    in.ReadBuffer(content.data(), size);
+    return content;
 }
 
 void WriteDataBlock(TTavObj* node, const std::string& content, int expectedSize)
 {
-    (void)expectedSize;
-    std::string block = "S" + content;
-    node->SetData(block.data(), int32_t(block.size()));
+    TObjectOutputStream out(node, expectedSize);
+    out.WriteBuffer(content.data(), int64_t(content.size()));
+    out.Flush();
 }

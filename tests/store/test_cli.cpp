@@ -62,7 +62,7 @@ TEST(Cli, SampleCopyRoundTrip)
     EXPECT_EQ(dump.Code, 0);
     EXPECT_NE(dump.Output.find("titl size=16 = \"Geänderter Titel\""), std::string::npos);
     EXPECT_NE(dump.Output.find("frag size="), std::string::npos);
-    EXPECT_NE(dump.Output.find("method=S"), std::string::npos);
+    EXPECT_NE(dump.Output.find("method=P"), std::string::npos);
 }
 
 TEST(Cli, Repairs)
