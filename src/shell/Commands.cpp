@@ -1,0 +1,91 @@
+#include "shell/Commands.h"
+
+#include "support/Errors.h"
+#include "support/Messages.h"
+#include "support/UserInteraction.h"
+
+#include <QApplication>
+
+QString ApplicationTitle()
+{
+    return QStringLiteral("Quorvat 4.0");
+}
+
+void ReportException(const std::exception& error)
+{
+    if (dynamic_cast<const EAbort*>(&error))
+        return;
+    if (dynamic_cast<const ETavError*>(&error)) {
+        UserInteraction().Message(TMsgKind::Error, error.what(), TMsgButtons::Ok);
+        return;
+    }
+    std::string text;
+    if (dynamic_cast<const EAssertionFailed*>(&error))
+        text = "%0:s hat ein Problem festgestellt und kann die aktuelle Aktion nicht beenden. "
+               "Die Meldung lautet:\r\n\r\n%1:s\r\n\r\nSie sollten Ihre offenen Dokumente "
+               "speichern, %0:s beenden und neu starten.";
+    else
+        text = "%0:s hat ein Problem festgestellt und kann die aktuelle Aktion nicht beenden. "
+               "Die Meldung lautet:\r\n\r\n%1:s\r\n\r\nNormalerweise können Sie ganz einfach "
+               "weiterarbeiten. Alternativ können Sie Ihre offenen Dokumente speichern, %0:s "
+               "beenden und neu starten.";
+    std::string title = ApplicationTitle().toStdString();
+    std::string message;
+    for (size_t i = 0; i < text.size(); ++i) {
+        if (text.compare(i, 5, "%0:s") == 0) {
+            message += title;
+            i += 3;
+        } else if (text.compare(i, 5, "%1:s") == 0) {
+            message += error.what();
+            i += 3;
+        } else {
+            message += text[i];
+        }
+    }
+    UserInteraction().Message(TMsgKind::Error, message, TMsgButtons::Ok);
+}
+
+void ReportCurrentException()
+{
+    try {
+        throw;
+    } catch (const std::exception& e) {
+        try {
+            ReportException(e);
+        } catch (...) {
+        }
+    } catch (...) {
+        try {
+            ReportException(std::runtime_error("Unbekannte Ausnahme"));
+        } catch (...) {
+        }
+    }
+}
+
+bool RunCommand(const std::function<void()>& command)
+{
+    try {
+        command();
+        return true;
+    } catch (...) {
+        ReportCurrentException();
+        return false;
+    }
+}
+
+QString StripShortcut(const QString& caption)
+{
+    QString text = caption;
+    text.remove(QLatin1Char('&'));
+    while (text.size() > 1 &&
+           (text.back() == QLatin1Char('.') || text.back().unicode() < 33))
+        text.chop(1);
+    return text;
+}
+
+QString EscapeAmpersands(const QString& text)
+{
+    QString result = text;
+    result.replace(QLatin1Char('&'), QLatin1String("&&"));
+    return result;
+}

@@ -1,0 +1,24 @@
+#pragma once
+// One place per user command where errors end: the silent abort shows
+// nothing, a store error shows its German message, anything else is
+// reported as a problem of the program.
+
+#include <QString>
+
+#include <exception>
+#include <functional>
+
+// Runs `command`; false when it ended with an error or an abort.
+bool RunCommand(const std::function<void()>& command);
+// Shows the error that is being handled (call inside a catch block).
+void ReportCurrentException();
+void ReportException(const std::exception& error);
+
+// The caption without "&" and without trailing dots and blanks
+// ("Ö&ffnen..." gives "Öffnen"); the first character always stays.
+QString StripShortcut(const QString& caption);
+// Doubles every "&" so that a text shows as it is in a menu.
+QString EscapeAmpersands(const QString& text);
+
+// The program's title ("Quorvat 4.0").
+QString ApplicationTitle();

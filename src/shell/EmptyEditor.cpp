@@ -1,0 +1,403 @@
+#include "shell/EmptyEditor.h"
+
+#include "shell/Commands.h"
+#include "shell/EditCommands.h"
+#include "shell/Images.h"
+#include "shell/Settings.h"
+#include "shell/WindowPlacement.h"
+#include "support/Errors.h"
+#include "support/UserInteraction.h"
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QDropEvent>
+#include <QLabel>
+#include <QMenu>
+#include <QMenuBar>
+#include <QMimeData>
+#include <QScreen>
+#include <QStatusBar>
+#include <QTimer>
+#include <QToolBar>
+
+#include <algorithm>
+
+namespace {
+
+std::vector<TEmptyEditor*> editorWindows;
+
+const QString WindowsSection = QStringLiteral("Windows");
+
+} // namespace
+
+const std::vector<TEmptyEditor*>& EditorWindows()
+{
+    return editorWindows;
+}
+
+TEmptyEditor::TEmptyEditor(QWidget* parent) : QMainWindow(parent)
+{
+    setObjectName(QStringLiteral("EmptyEditor"));
+    setWindowIcon(Images::ApplicationIcon());
+    SetTitle(QStringLiteral("Quorvat 4"));
+    if (std::find(editorWindows.begin(), editorWindows.end(), this) == editorWindows.end())
+        editorWindows.push_back(this);
+    FPlaceholder = new QLabel(QStringLiteral("Keine Datei geladen."));
+    FPlaceholder->setObjectName(QStringLiteral("Content"));
+    FPlaceholder->setAlignment(Qt::AlignCenter);
+    setCentralWidget(FPlaceholder);
+    CreateActions();
+    CreateMenus();
+    CreateToolBar();
+    statusBar()->setObjectName(QStringLiteral("StatusBar"));
+    setAcceptDrops(true);
+    DefaultBounds();
+    connect(qApp, &QApplication::focusChanged, this, [this] { ScheduleUpdate(); });
+}
+
+TEmptyEditor::~TEmptyEditor()
+{
+    if (TTavFile* file = File())
+        file->RemoveObserver(this);
+    editorWindows.erase(std::remove(editorWindows.begin(), editorWindows.end(), this),
+                        editorWindows.end());
+    RemoveTavEditor(this);
+    FFileRef.reset();
+}
+
+void TEmptyEditor::InitializeEditor()
+{
+    if (FInitialized)
+        return;
+    FInitialized = true;
+    // The toolbar toggles, sorted by the bars' captions.
+    QList<QToolBar*> bars = findChildren<QToolBar*>();
+    std::sort(bars.begin(), bars.end(), [](QToolBar* a, QToolBar* b) {
+        return a->windowTitle().localeAwareCompare(b->windowTitle()) < 0;
+    });
+    FToolbarsMenu->clear();
+    for (QToolBar* bar : bars)
+        FToolbarsMenu->addAction(bar->toggleViewAction());
+    FDefaultLayout = saveState();
+    RunCommand([this] { LoadPlacement(); });
+    UpdateActions();
+}
+
+bool TEmptyEditor::IsMainForm() const
+{
+    return MainEditor() == this;
+}
+
+QString TEmptyEditor::SettingsName() const
+{
+    return FormRegistryClassName(QString::fromLatin1(metaObject()->className()));
+}
+
+// ---------------------------------------------------------------- document
+
+void TEmptyEditor::TavFileNotify(int code, TTavBaseClass* object)
+{
+    try {
+        Notify(code, object);
+    } catch (...) {
+        // A window that cannot follow a change must not stop the change.
+        ReportCurrentException();
+    }
+}
+
+void TEmptyEditor::Notify(int code, TTavBaseClass* object)
+{
+    TTavFile* file = File();
+    if (file && object == static_cast<TTavBaseClass*>(file)) {
+        switch (code) {
+        case tnChanged:
+            UpdateCaption();
+            break;
+        case tnBusy:
+            SetBusy(true);
+            break;
+        case tnIdle:
+            SetBusy(false);
+            break;
+        default:
+            break;
+        }
+    }
+    ScheduleUpdate();
+}
+
+bool TEmptyEditor::IsEditorOf(const TTavFile* file) const
+{
+    return file && File() == file;
+}
+
+void TEmptyEditor::ActivateEditor()
+{
+    if (isMinimized())
+        showNormal();
+    raise();
+    activateWindow();
+}
+
+void TEmptyEditor::SetFile(const TTavFileRef& file)
+{
+    if (file == FFileRef)
+        return;
+    TTavFileRef old = FFileRef;
+    if (old)
+        old->GetFile()->RemoveObserver(this);
+    FFileRef = file;
+    if (file)
+        file->GetFile()->AddObserver(this);
+    try {
+        RefreshView();
+    } catch (...) {
+        Reregister();
+        throw;
+    }
+    Reregister();
+    old.reset(); // the last holder destroys the document here
+    ScheduleUpdate();
+}
+
+void TEmptyEditor::RefreshView()
+{
+    UpdateCaption();
+}
+
+void TEmptyEditor::UpdateCaption()
+{
+    TTavFile* file = File();
+    if (file)
+        SetTitle(QString::fromStdString(file->DisplayName()) + QStringLiteral(" - Quorvat"));
+    else
+        SetTitle(QStringLiteral("Quorvat"));
+}
+
+void TEmptyEditor::SetTitle(const QString& title)
+{
+    if (title == FTitle)
+        return;
+    FTitle = title;
+#ifdef QUORVAT_PRERELEASE
+    if (!QCoreApplication::arguments().contains(QStringLiteral("screenshots"))) {
+        setWindowTitle(title + QStringLiteral(" [ ENTWICKLUNGSVERSION! NUR ZUM TESTEN! ]"));
+        return;
+    }
+#endif
+    setWindowTitle(title);
+}
+
+void TEmptyEditor::SetBusy(bool busy)
+{
+    FBusy = busy;
+    if (busy) {
+        statusBar()->showMessage(QStringLiteral("In Arbeit..."));
+        statusBar()->repaint();
+    } else {
+        statusBar()->clearMessage();
+    }
+}
+
+void TEmptyEditor::BringToFrontAsync()
+{
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            if (!isVisible())
+                show();
+            ActivateEditor();
+        },
+        Qt::QueuedConnection);
+}
+
+bool TEmptyEditor::QueryEditCommand(int command, int flags, int source)
+{
+    return DoEditAction(command, GetSelection(flags, source), false);
+}
+
+bool TEmptyEditor::ExecuteEditCommand(int command, int flags, int source)
+{
+    CommitEdits();
+    return DoEditAction(command, GetSelection(flags, source), true);
+}
+
+void TEmptyEditor::UndoSteps(int count)
+{
+    TTavFile* file = File();
+    if (!file || count < 1)
+        return;
+    CommitEdits();
+    file->Undo->Undo(count - 1);
+}
+
+void TEmptyEditor::RedoSteps(int count)
+{
+    TTavFile* file = File();
+    if (!file || count < 1)
+        return;
+    CommitEdits();
+    file->Undo->Redo(count - 1);
+}
+
+// ---------------------------------------------------------------- placement
+
+void TEmptyEditor::DefaultBounds()
+{
+    QScreen* screen = QGuiApplication::primaryScreen();
+    if (!screen)
+        return;
+    QRect area = screen->availableGeometry().adjusted(64, 64, -64, -64);
+    if (area.width() < 200 || area.height() < 150)
+        area = screen->availableGeometry();
+    setGeometry(area);
+}
+
+void TEmptyEditor::LoadPlacement()
+{
+    TSettings& settings = AppSettings();
+    QString own = SettingsName();
+    if (own != QStringLiteral("EmptyEditor"))
+        LoadWindowPlacement(settings, WindowsSection, QStringLiteral("EmptyEditor"), this);
+    LoadWindowPlacement(settings, WindowsSection, own, this);
+}
+
+void TEmptyEditor::SavePlacement()
+{
+    SaveWindowPlacement(AppSettings(), WindowsSection, SettingsName(), this);
+}
+
+void TEmptyEditor::ResetLayout()
+{
+    DefaultBounds();
+    if (!FDefaultLayout.isEmpty())
+        restoreState(FDefaultLayout);
+    SavePlacement();
+}
+
+// ---------------------------------------------------------------- events
+
+void TEmptyEditor::Reregister()
+{
+    if (IsTerminating())
+        return;
+    if (File() && isVisible())
+        AddTavEditor(this);
+    else
+        RemoveTavEditor(this);
+}
+
+void TEmptyEditor::closeEvent(QCloseEvent* event)
+{
+    if (IsTerminating() || IsMainForm()) {
+        event->accept();
+        if (IsMainForm() && !IsTerminating())
+            QMetaObject::invokeMethod(qApp, [] { QCoreApplication::exit(0); },
+                                      Qt::QueuedConnection);
+        return;
+    }
+    bool allowed = true;
+    bool completed = RunCommand([&] {
+        CommitEdits();
+        TTavFile* file = File();
+        if (file && file->Modified && file->IsOnlyEditor(this))
+            allowed = SaveTavFile(FFileRef, smQuery) != idCancel;
+    });
+    if (!completed || !allowed) {
+        event->ignore();
+        return;
+    }
+    event->accept();
+    RunCommand([this] { SetFile(nullptr); });
+}
+
+void TEmptyEditor::showEvent(QShowEvent* event)
+{
+    QMainWindow::showEvent(event);
+    if (!FShownOnce && IsMainForm())
+        ActivateEditor();
+    FShownOnce = true;
+    Reregister();
+    ScheduleUpdate();
+}
+
+void TEmptyEditor::hideEvent(QHideEvent* event)
+{
+    QMainWindow::hideEvent(event);
+    if (event->spontaneous())
+        return;
+    Reregister();
+    if (FInitialized)
+        RunCommand([this] { SavePlacement(); });
+}
+
+void TEmptyEditor::changeEvent(QEvent* event)
+{
+    QMainWindow::changeEvent(event);
+    if (event->type() == QEvent::ActivationChange) {
+        Reregister();
+        ScheduleUpdate();
+    }
+}
+
+void TEmptyEditor::dragEnterEvent(QDragEnterEvent* event)
+{
+    const QMimeData* data = event->mimeData();
+    if (data->hasUrls()) {
+        for (const QUrl& url : data->urls())
+            if (url.isLocalFile()) {
+                event->acceptProposedAction();
+                return;
+            }
+    }
+    QMainWindow::dragEnterEvent(event);
+}
+
+void TEmptyEditor::dropEvent(QDropEvent* event)
+{
+    const QMimeData* data = event->mimeData();
+    if (!data->hasUrls())
+        return;
+    QStringList files;
+    for (const QUrl& url : data->urls())
+        if (url.isLocalFile())
+            files << url.toLocalFile();
+    event->acceptProposedAction();
+    // Opened after the drop has ended, so that a message box does not run
+    // inside the drag and drop loop of the platform.
+    QTimer::singleShot(0, qApp, [files] {
+        for (const QString& name : files)
+            RunCommand([&] { OpenTavFile(name, true); });
+    });
+}
+
+// ---------------------------------------------------------------- idle work
+
+void TEmptyEditor::ScheduleUpdate()
+{
+    if (FUpdatePending)
+        return;
+    FUpdatePending = true;
+    QTimer::singleShot(0, this, [this] { RunIdle(); });
+}
+
+void TEmptyEditor::RunIdle()
+{
+    FUpdatePending = false;
+    RunCommand([this] {
+        UpdateActions();
+        IdleWork();
+    });
+}
+
+void TEmptyEditor::SetContent(QWidget* content)
+{
+    if (centralWidget() == FPlaceholder)
+        FPlaceholder = nullptr;
+    setCentralWidget(content);
+}
+
+void TEmptyEditor::InsertMenu(QMenu* menu)
+{
+    menuBar()->insertMenu(FHelpMenu->menuAction(), menu);
+}
