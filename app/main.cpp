@@ -1,16 +1,11 @@
-#include <QApplication>
-#include <QLabel>
-#include <QMainWindow>
+#include "catalog/CatalogEditor.h"
+#include "shell/PlaceholderEditor.h"
+#include "shell/Startup.h"
 
 int main(int argc, char** argv)
 {
-    QApplication app(argc, argv);
-    QMainWindow window;
-    window.setWindowTitle(QStringLiteral("Quorvat 4"));
-    auto* label = new QLabel(QStringLiteral("Keine Datei geladen."));
-    label->setAlignment(Qt::AlignCenter);
-    window.setCentralWidget(label);
-    window.resize(640, 400);
-    window.show();
-    return app.exec();
+    return RunQuorvat(argc, argv, [] {
+        RegisterCatalogEditor();
+        RegisterPlaceholderEditors();
+    });
 }
