@@ -146,3 +146,56 @@ TEST(Cli, SetAndPasswords)
     EXPECT_EQ(RunCli("dump " + sample).Code, 0);
     EXPECT_EQ(RunCli("passwd " + sample + " --level 4 --remove").Code, 2);
 }
+
+TEST(Cli, PackAndUnpack)
+{
+    TTempDir dir;
+    std::string text;
+    for (int i = 0; text.size() < 20000; ++i)
+        text += "Frage " + std::to_string(i) + ": Wie heißt die Hauptstadt? ";
+    struct Case {
+        std::string content;
+        const char* options;
+        char method; // 0: a bare packed body
+    } cases[] = {
+        {"kurz", "--block", 'S'},
+        {text.substr(0, 88), "--block", 'S'},
+        {text.substr(0, 89), "--block", 'P'},
+        {text, "--block", 'P'},
+        {text, "", 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.content.size());
+        std::string in = dir / "in.txt", packed = dir / "in.blk", out = dir / "out.txt";
+        WriteFileBytes(in, Str(c.content));
+        ASSERT_EQ(RunCli(std::string("pack ") + c.options + " " + in + " " + packed).Code, 0);
+        TBytes block = ReadFileBytes(packed);
+        if (c.method == 0) {
+            // A bare body: read it as a "P" block.
+            block.insert(block.begin(), 'P');
+            WriteFileBytes(packed, block);
+        }
+        EXPECT_EQ(block[0], c.method ? c.method : 'P');
+        ASSERT_EQ(RunCli("unpack " + packed + " " + out).Code, 0);
+        EXPECT_EQ(ReadFileBytes(out), Str(c.content));
+    }
+    // Lower-case "s", damaged and unknown blocks.
+    struct Bad {
+        std::string block;
+        int code;
+        const char* message;
+    } bad[] = {
+        {"sHallo", 0, ""},
+        {std::string("P\xff\xff\xff\x7f", 5) + "abc", 1, "Die gepackten Daten sind beschädigt."},
+        {"Xabc", 1, "Die Daten sind in einem unbekannten Format gespeichert."},
+    };
+    for (const auto& b : bad) {
+        std::string packed = dir / "bad.blk", out = dir / "bad.txt";
+        WriteFileBytes(packed, Str(b.block));
+        TRun run = RunCli("unpack " + packed + " " + out);
+        EXPECT_EQ(run.Code, b.code) << run.Output;
+        EXPECT_NE(run.Output.find(b.message), std::string::npos) << run.Output;
+    }
+    EXPECT_EQ(RunCli("pack " + std::string(dir / "fehlt.txt") + " " + std::string(dir / "x")).Code, 1);
+    EXPECT_EQ(RunCli("unpack nur-eine-datei").Code, 2);
+}

@@ -35,3 +35,5 @@ int CmdCopy(const TCliArgs& args);
 int CmdSample(const TCliArgs& args);
 int CmdSet(const TCliArgs& args);
 int CmdPasswd(const TCliArgs& args);
+int CmdPack(const TCliArgs& args);
+int CmdUnpack(const TCliArgs& args);

@@ -21,6 +21,8 @@ const char* Usage =
     "  set DATEI PFAD WERT [--create] Eigenschaft setzen (PFAD wie G001/T002/F003/titl)\n"
     "  passwd DATEI --level 1|2|3 (--password TEXT | --remove) [--open-password TEXT]\n"
     "                               Kennwort setzen oder löschen\n"
+    "  pack [--block] EIN AUS       Daten packen (--block: ganzer Datenblock mit Methodenbyte)\n"
+    "  unpack EIN AUS               Inhalt eines Datenblocks (S, s, P, H) auspacken\n"
     "Gemeinsame Option: --password TEXT für kennwortgeschützte Dateien.\n";
 
 struct TCommand {
@@ -38,6 +40,8 @@ int main(int argc, char** argv)
         {"sample", {CmdSample, {"areas", "topics", "questions", "text-bytes"}}},
         {"set", {CmdSet, {"password"}}},
         {"passwd", {CmdPasswd, {"password", "open-password", "level"}}},
+        {"pack", {CmdPack, {}}},
+        {"unpack", {CmdUnpack, {}}},
     };
     if (argc < 2 || !std::strcmp(argv[1], "--help") || !std::strcmp(argv[1], "-h")) {
         std::fputs(Usage, argc < 2 ? stderr : stdout);
