@@ -1,6 +1,7 @@
 #include "shell/QtUserInteraction.h"
 
 #include "shell/CommonData.h"
+#include "shell/Commands.h"
 #include "shell/PasswordDialog.h"
 
 #include <QApplication>
@@ -46,7 +47,7 @@ int TQtUserInteraction::Message(TMsgKind kind, const std::string& text, TMsgButt
     int busy = FBusy;
     for (int i = 0; i < busy; ++i)
         QApplication::restoreOverrideCursor();
-    QMessageBox box(IconOf(kind), QStringLiteral("Hinweis"), MessageText(text),
+    QMessageBox box(IconOf(kind), ApplicationTitle(), MessageText(text),
                     QMessageBox::NoButton, DialogParent());
     struct TChoice {
         QMessageBox::StandardButton Button;

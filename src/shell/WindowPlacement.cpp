@@ -62,6 +62,12 @@ bool ParsePlacementText(const QString& text, TPlacementKind kind, const QRect& c
         int width, height;
         if (!NextInteger(text, pos, width) || !NextInteger(text, pos, height))
             return false;
+        // Negative numbers are the client size of a window that scrolls by
+        // itself; Qt's geometry is the client area already.
+        if (width < 0 && height < 0) {
+            width = -width;
+            height = -height;
+        }
         placement.Rect.setSize(QSize(std::max(width, 32), std::max(height, 32)));
         placement.HasSize = true;
         int maximized = 0;
