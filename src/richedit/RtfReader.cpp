@@ -717,7 +717,12 @@ private:
             return;
         case kwAnsicpg: return;
         // character formats
-        case kwPlain: c = TChar{}; return;
+        case kwPlain: {
+            int link = c.Link; // the field's hyperlink is no character format
+            c = TChar{};
+            c.Link = link;
+            return;
+        }
         case kwF: c.Font = std::max(0, param); return;
         case kwFs: c.HalfPoints = param > 0 ? std::clamp(param, 2, 3276) : 24; return;
         case kwB: c.Bold = on; return;

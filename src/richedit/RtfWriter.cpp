@@ -380,7 +380,8 @@ private:
             out += "\\pagebb";
         if (QTextList* list = block.textList())
             WriteNumbering(out, list, block);
-        out += ' ';
+        if (out.back() != '}')
+            out += ' ';
         HaveCurrent = false;
     }
 

@@ -744,7 +744,7 @@ TBytes WmfStripPlaceableHeader(TByteSpan data, TWmfPlaceableHeader* header)
 
 TBytes WmfAddPlaceableHeader(TByteSpan records, const TWmfPlaceableHeader& header)
 {
-    TBytes out(size_t(TWmfPlaceableHeader::Size));
+    TBytes out(static_cast<size_t>(TWmfPlaceableHeader::Size));
     header.WriteTo(out.data());
     out.insert(out.end(), records.begin(), records.end());
     return out;
@@ -756,18 +756,17 @@ bool WmfIsMetafile(TByteSpan data)
     return ParseHeader(data, first, objects);
 }
 
-QRectF WmfLogicalBounds(TByteSpan data)
+namespace {
+
+// The window that the records set, else the first bitmap's destination;
+// empty when neither is found.
+QRectF RecordBounds(TByteSpan data)
 {
-    if (auto h = WmfReadPlaceableHeader(data)) {
-        QRectF box(QPointF(h->Left, h->Top), QPointF(h->Right, h->Bottom));
-        if (box.width() != 0 && box.height() != 0)
-            return box;
-    }
     QPointF org;
-    QSizeF ext;
+    QSizeF ext(0, 0);
     QRectF bitmap;
     ForEachRecord(data, [&](uint16_t function, const TLe& r) {
-        if (function == META_SETWINDOWORG && ext.isEmpty())
+        if (function == META_SETWINDOWORG)
             org = QPointF(r.S16(2), r.S16(0));
         else if (function == META_SETWINDOWEXT && r.S16(0) != 0 && r.S16(2) != 0) {
             ext = QSizeF(r.S16(2), r.S16(0));
@@ -785,6 +784,18 @@ QRectF WmfLogicalBounds(TByteSpan data)
     return {};
 }
 
+} // namespace
+
+QRectF WmfLogicalBounds(TByteSpan data)
+{
+    if (auto h = WmfReadPlaceableHeader(data)) {
+        QRectF box(QPointF(h->Left, h->Top), QPointF(h->Right, h->Bottom));
+        if (box.width() != 0 && box.height() != 0)
+            return box;
+    }
+    return RecordBounds(data);
+}
+
 QSize WmfNaturalSizeHimetric(TByteSpan data)
 {
     auto clampSize = [](double w, double h) {
@@ -797,7 +808,8 @@ QSize WmfNaturalSizeHimetric(TByteSpan data)
         if (h->Inch > 0 && w != 0 && ht != 0)
             return clampSize(w * 2540.0 / h->Inch, ht * 2540.0 / h->Inch);
     }
-    QRectF bounds = WmfLogicalBounds(data);
+    // A box without a unit says nothing about the size: the records decide.
+    QRectF bounds = RecordBounds(data);
     if (bounds.width() != 0 && bounds.height() != 0)
         return clampSize(bounds.width() * 2540.0 / 96, bounds.height() * 2540.0 / 96);
     return QSize(2540, 2540);

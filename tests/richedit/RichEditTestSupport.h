@@ -4,6 +4,7 @@
 
 #include <QString>
 
+#include <ostream>
 #include <string>
 
 class QTextDocument;
@@ -15,3 +16,6 @@ class QTextDocument;
 QString DescribeDocument(const QTextDocument& document);
 std::string ReadFixture(const std::string& relativePath); // below tests/data
 std::string FixturePath(const std::string& relativePath);
+
+// Readable QString values in GoogleTest failure messages.
+inline void PrintTo(const QString& text, std::ostream* out) { *out << text.toStdString(); }

@@ -1,0 +1,47 @@
+// Reads arbitrary bytes as RTF, writes the document back in both object
+// modes and reads that again; runs the plain-text conversion and the load
+// filter. Nothing may crash, hang or leak whatever the input.
+#include "richedit/RichEditText.h"
+#include "richedit/RtfReader.h"
+#include "richedit/RtfWriter.h"
+
+#include <QGuiApplication>
+#include <QImage>
+#include <QPainter>
+#include <QTextDocument>
+
+#include <cstdint>
+#include <string_view>
+
+extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv)
+{
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    static QGuiApplication app(*argc, *argv);
+    // Fontconfig fills its caches on first use; do that here, not inside a run.
+    QImage warm(16, 16, QImage::Format_ARGB32_Premultiplied);
+    QPainter painter(&warm);
+    for (const char* face : {"Arial", "Times New Roman", "Courier New", "Symbol", "x"}) {
+        painter.setFont(QFont(QString::fromLatin1(face), 10));
+        painter.drawText(0, 12, QStringLiteral("Ag\u00e4"));
+    }
+    return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    std::string_view rtf(reinterpret_cast<const char*>(data), size);
+    TRtfReadOptions options;
+    options.RenderPictures = false;
+    QTextDocument document;
+    ReadRtf(document, rtf, options);
+    for (TRtfObjectMode mode : {TRtfObjectMode::Blanks, TRtfObjectMode::Groups}) {
+        TRtfWriteOptions write;
+        write.Objects = mode;
+        std::string again = WriteRtf(document, write);
+        QTextDocument reread;
+        ReadRtf(reread, again, options);
+    }
+    (void)RtfToText(rtf);
+    (void)RtfLoadFilter(rtf);
+    return 0;
+}
