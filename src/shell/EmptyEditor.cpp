@@ -57,6 +57,9 @@ TEmptyEditor::TEmptyEditor(QWidget* parent) : QMainWindow(parent)
 
 TEmptyEditor::~TEmptyEditor()
 {
+    // The focus leaves this window while QWidget's destructor runs; by then
+    // it is no editor any more.
+    disconnect(qApp, nullptr, this, nullptr);
     if (TTavFile* file = File())
         file->RemoveObserver(this);
     editorWindows.erase(std::remove(editorWindows.begin(), editorWindows.end(), this),
