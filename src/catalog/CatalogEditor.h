@@ -1,12 +1,118 @@
 #pragma once
-// The window of a question catalog.
+// The window of a question catalog: on the left the tree of areas, topics
+// and questions; on the right the list of the children of the container
+// chosen in the tree, the panel of a question, or the placeholder; the
+// catalog commands and a status bar that summarises the selection.
 
 #include "shell/EmptyEditor.h"
+
+class QLabel;
+class QSplitter;
+class QStackedWidget;
+class QTreeWidgetItem;
+class TNodeView;
 
 class TCatalogEditor : public TEmptyEditor {
     Q_OBJECT
 public:
     explicit TCatalogEditor(QWidget* parent = nullptr);
+    ~TCatalogEditor() override;
+
+    // TEmptyEditor
+    bool QueryEditCommand(int command, int flags, int source) override;
+    bool ExecuteEditCommand(int command, int flags, int source) override;
+    TTavObjs GetSelection(int flags, int source) override;
+    bool HasSelection(int flags, int source) override;
+    void SetSelectionSource(int source) override { FSelectionSource = source; }
+    bool SelectNode(TTavObj* node) override;
+    void RefreshView() override;
+    void DefaultBounds() override;
+    void LoadPlacement() override;
+    void SavePlacement() override;
+    void SetBusy(bool busy) override;
+    void UpdateActions() override;
+
+    int SelectionSource() const { return FSelectionSource; }
+    TTavObj* CurrentNode() const { return FCurrentNode; }
+    // The tree's share of the content width, as a fraction of 32768.
+    int SplitPosition() const { return FSplitPosition; }
+    void SetSplitPosition(int position);
+
+    // Shows the item (or nothing) on the right-hand side and makes it the
+    // tree's selection.
+    void ShowTreeItem(QTreeWidgetItem* item);
+    void ShowNode(TTavObj* node);
+    // Selects the nodes in the list (source 2) or shows the last one.
+    void SelectNodes(const TTavObjs& nodes, int source);
+    void RebuildViews();
+    void UpdateStatusBar();
+    void MarkStatusDirty();
+
+    // The commands of the window.
+    void DeleteSelection();
+    void RenameSelection();
+    void ShowLevel(int level);
+    // Next or previous question that is found (0), marked (1) or edited (2).
+    void NavigateQuestions(int test, bool forward);
+
+    TNodeView* Selector() const { return FSelector; }
+    TNodeView* Lister() const { return FLister; }
+
+    struct TCatalogActions {
+        QAction* BookRemove;
+        QAction* BookMoveToTop;
+        QAction* BookMoveUp;
+        QAction* BookMoveDown;
+        QAction* BookMoveToEnd;
+        QAction* BookShowLevel[3];
+        QAction* EditRename;
+        QAction* EditSelectAll;
+        QAction* EditClear;
+        QAction* EditNextFound;
+        QAction* EditPreviousFound;
+        QAction* EditNextMarked;
+        QAction* EditPreviousMarked;
+        QAction* EditNextEdited;
+        QAction* EditPreviousEdited;
+    };
+    const TCatalogActions& CatalogActions() const { return FCatalogActions; }
+
+protected:
+    void Notify(int code, TTavBaseClass* object) override;
+    void IdleWork() override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+
+private:
+    void CreateCatalogActions();
+    void CreateCatalogMenus();
+    void NotifyNode(int code, TTavObj* node);
+    void ApplyAccess();
+    void ApplySplit();
+    void StoreSplit();
+    void ShowRow(QTreeWidgetItem* row);
+    bool HandleViewKey(TNodeView* view, QKeyEvent* event);
+    void ShowSelectorPopup(TNodeView* view, const QPoint& position);
+    // The child of the current node that is the node or holds it.
+    TTavObj* RowOf(TTavObj* node) const;
+
+    QSplitter* FSplitter;
+    TNodeView* FSelector;
+    QStackedWidget* FMainArea;
+    TNodeView* FLister;
+    QWidget* FEditor;
+    QLabel* FEditorText;
+    QLabel* FInformer;
+    QLabel* FStatusPanels[6];
+    QMenu* FSelectorPopup;
+    TCatalogActions FCatalogActions{};
+
+    QTreeWidgetItem* FCurrentItem = nullptr;
+    TTavObj* FCurrentNode = nullptr;
+    int FSelectionSource = 0;
+    bool FStatusDirty = true;
+    int FSplitPosition = 10922;
+    bool FApplyingSplit = false;
 };
 
 // Registers the catalog window for documents of the catalog class.

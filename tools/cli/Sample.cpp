@@ -3,10 +3,10 @@
 // arguments always give the same file.
 
 #include "Cli.h"
+#include "../SampleText.h"
 
 #include "store/DataBlock.h"
 #include "store/TavCatalog.h"
-#include "support/Win1252.h"
 
 #include <cstdint>
 #include <string>
@@ -46,32 +46,12 @@ const char* const Words[] = {
     "Energie",  "Zähler",  "Nenner",   "Bruch",     "Gleichung", "Schüler",  "Lehrerin",
     "erklären", "begründe", "berechne", "vergleiche", "Messung", "Häufigkeit", "Wahrscheinlichkeit"};
 
-// RTF escapes for the 8-bit text of a word.
-std::string RtfWord(const std::string& utf8)
-{
-    std::string bytes = Utf8ToWin1252OrRaise(utf8);
-    std::string out;
-    static const char hex[] = "0123456789abcdef";
-    for (char c : bytes) {
-        auto b = uint8_t(c);
-        if (b >= 0x80) {
-            out += "\\'";
-            out += hex[b >> 4];
-            out += hex[b & 15];
-        } else {
-            out += c;
-        }
-    }
-    return out;
-}
-
 std::string MakeRtf(TRandom& random, long size)
 {
-    std::string rtf = "{\\rtf1\\ansi\\ansicpg1252\\deff0\\deflang1031{\\fonttbl{\\f0\\fswiss"
-                      "\\fcharset0 Arial;}}\r\n\\viewkind4\\uc1\\pard\\f0\\fs20 ";
+    std::string rtf = SampleText::RtfStart();
     int inParagraph = 0;
     while (long(rtf.size()) < size) {
-        std::string word = RtfWord(Words[random.Below(std::size(Words))]);
+        std::string word = SampleText::RtfEscape(Words[random.Below(std::size(Words))]);
         if (random.Below(40) == 0)
             rtf += "\\b " + word + "\\b0 ";
         else
@@ -85,10 +65,7 @@ std::string MakeRtf(TRandom& random, long size)
     return rtf;
 }
 
-std::string Text(const std::string& utf8)
-{
-    return Utf8ToWin1252OrRaise(utf8);
-}
+using SampleText::Text;
 
 } // namespace
 

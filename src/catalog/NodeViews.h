@@ -1,0 +1,168 @@
+#pragma once
+// Tree and report-style list views of document nodes: filling them, the
+// caption, image, overlay and font of every item, keeping them in step with
+// single changes of the document, turning their selections into node
+// arrays, and renaming nodes from an in-place label edit.
+//
+// Every item carries its node; a view never owns nodes. A view may carry a
+// lookup table from node to item; when it does, every operation that makes
+// or removes an item keeps the table, and finding the item of a node costs
+// no walk.
+
+#include "store/TavObj.h"
+
+#include <QHash>
+#include <QStyledItemDelegate>
+#include <QTreeWidget>
+
+#include <functional>
+#include <memory>
+#include <variant>
+
+using TNodeLookupTable = QHash<TTavObj*, QTreeWidgetItem*>;
+
+// Which nodes of a catalog a fill shows (areas and topics always get items
+// in the plain fill; the filter decides about questions there).
+class ITavObjFilter {
+public:
+    virtual ~ITavObjFilter() = default;
+    virtual bool AreaSelected(TTavObj* area) { return true; }
+    virtual bool SubjectSelected(TTavObj* topic) { return true; }
+    virtual bool QuestionSelected(TTavObj* question) { return true; }
+};
+
+// A tree (one item per catalog, area, topic or question) or a report-style
+// list (one row per child of a container).
+class TNodeView : public QTreeWidget {
+    Q_OBJECT
+public:
+    enum TKind { vkTree, vkList };
+    explicit TNodeView(TKind kind, QWidget* parent = nullptr);
+    ~TNodeView() override;
+
+    TKind Kind() const { return FKind; }
+    bool IsList() const { return FKind == vkList; }
+
+    // The optional lookup table; the view owns the attached table.
+    void AttachLookupTable();
+    void DetachLookupTable();
+    TNodeLookupTable* LookupTable() const { return FLookup.get(); }
+
+    // Called when an in-place label edit ends with the text typed; the
+    // default stores it with RenameElement.
+    std::function<void(TTavObj* node, const QString& text)> OnRename;
+
+    // While positive, the view sends no signals (fills and adjustments).
+    void DisableEventHandlers() { if (FDisabled++ == 0) FOldBlocked = blockSignals(true); }
+    void EnableEventHandlers() { if (--FDisabled == 0) blockSignals(FOldBlocked); }
+
+    // Starts label editing of the item (false when it has no node).
+    bool EditLabel(QTreeWidgetItem* item);
+    bool IsEditingLabel() const;
+
+private:
+    TKind FKind;
+    std::unique_ptr<TNodeLookupTable> FLookup;
+    int FDisabled = 0;
+    bool FOldBlocked = false;
+};
+
+// Event handlers off and no repaint for a scope; restored also on failure.
+class TViewFillGuard {
+public:
+    explicit TViewFillGuard(TNodeView* view);
+    ~TViewFillGuard();
+    TViewFillGuard(const TViewFillGuard&) = delete;
+    TViewFillGuard& operator=(const TViewFillGuard&) = delete;
+
+private:
+    TNodeView* FView;
+    bool FUpdates;
+};
+
+// ---------------------------------------------------------------- items
+
+TTavObj* ItemNode(const QTreeWidgetItem* item);
+TNodeLookupTable* GetNodeLookupTable(const TNodeView* view);
+// The item of a node (through the lookup table when there is one).
+QTreeWidgetItem* FindNodeItem(const TNodeView* view, TTavObj* node);
+
+// ---------------------------------------------------------------- node facts
+
+// 0 catalog, 1 subject area, 2 topic, 3 question, -1 anything else.
+int CatalogLevel(const TTavObj* node);
+bool IsQuestion(const TTavObj* node);
+bool IsAreaTopicOrQuestion(const TTavObj* node);
+
+int ObjImageIndex(TTavObj* node, bool forList);
+int ObjSelectedIndex(TTavObj* node, bool forList);
+// Three bits: 1 edited, 2 marked, 4 found; containers combine their children.
+int ObjGetStateBits(TTavObj* node);
+// The state picture (1..7, 0 for none) and the overlay shown in its place.
+int ObjStateIndex(TTavObj* node, bool forList);
+int ObjOverlayIndex(TTavObj* node);
+// The caption of an item (UTF-8).
+std::string ObjDescription(TTavObj* node);
+// The decimal text, two blanks in front for every missing character.
+std::string AlignInt(int number, int width);
+// The domain characters of the node's catalog (flags 1: complete to 16,
+// 2: blanks become "?"); positions whose bit in mask is clear become blanks.
+std::string GetDomainChars(TTavObj* node, int flags, uint32_t mask);
+
+// ---------------------------------------------------------------- filling
+
+QTreeWidgetItem* PutCatalogIntoTreeView(TNodeView* tree, TTavFile* document,
+                                        ITavObjFilter* filter = nullptr);
+void FillChildrenIntoTreeView(TNodeView* tree, QTreeWidgetItem* item,
+                              ITavObjFilter* filter = nullptr);
+QTreeWidgetItem* QuickNewTreeNode(TNodeView* tree, QTreeWidgetItem* parent, TTavObj* node,
+                                  bool sameSelectedImage = false);
+QTreeWidgetItem* MakeNewTreeNodeWithoutChildren(TNodeView* tree, QTreeWidgetItem* parent,
+                                                TTavObj* node);
+QTreeWidgetItem* MakeNewTreeNode(TNodeView* tree, QTreeWidgetItem* parent, TTavObj* node);
+void UpdateTreeNode(TNodeView* tree, QTreeWidgetItem* item, TTavObj* node,
+                    bool sameSelectedImage = false);
+void PutChildrenIntoListView(TTavObj* container, TNodeView* list);
+void UpdateListItem(QTreeWidgetItem* item, TTavObj* node);
+
+// ---------------------------------------------------------------- single changes
+
+void CheckTreeInsertion(TNodeView* tree, TTavObj* node, bool select);
+void CheckTreeDeletion(TNodeView* tree, TTavObj* node);
+void CheckTreeMotion(TNodeView* tree, TTavObj* node);
+void CheckTreeModification(TNodeView* tree, TTavObj* node);
+void CheckTreePathUp(TNodeView* tree, TTavObj* node);
+
+// Flags of CheckListInsertion: select, make the single current row, focus.
+enum TListInsertFlags { lfSelect = 1, lfCurrent = 2, lfFocus = 4 };
+void CheckListInsertion(TNodeView* list, TTavObj* node, bool belongs, int flags = 0);
+void CheckListDeletion(TNodeView* list, TTavObj* node, bool belongs);
+void CheckListMotion(TNodeView* list, TTavObj* node, bool belongs);
+void CheckListModification(TNodeView* list, TTavObj* node, bool belongs);
+
+// ---------------------------------------------------------------- selections
+
+using TSelectionSourceItem = std::variant<TNodeView*, QTreeWidgetItem*, TTavObj*>;
+// Raises "Ungültige Elementauswahl" when the nodes belong to different documents.
+TTavObjs MakeSelectionList(std::initializer_list<TSelectionSourceItem> items);
+TTavObjs GetTreeSelection(TNodeView* tree);
+TTavObjs GetListSelection(TNodeView* list);
+void SetListSelection(TNodeView* list, const TTavObjs& nodes);
+// Every node with a numbered key of `letter` among the nodes and below them.
+TTavObjs ExpandSelection(const TTavObjs& nodes, char letter);
+
+// ---------------------------------------------------------------- editing and counting
+
+// Stores (or with an empty text removes) the title in one undo step; a null
+// node aborts silently. `label` names the step ("Bezeichnung ändern").
+void RenameElement(TTavObj* node, const std::string& utf8Title,
+                   const std::string& label = "Bezeichnung");
+
+struct TCatalogCounts {
+    int Areas = 0;
+    int Topics = 0;
+    int Questions = 0;
+};
+// The areas, topics and questions in and below the nodes (given containers
+// are not counted themselves).
+TCatalogCounts CountCatalogElements(const TTavObjs& nodes, ITavObjFilter* filter = nullptr);
