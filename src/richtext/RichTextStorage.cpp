@@ -1,0 +1,253 @@
+#include "richtext/RichTextStorage.h"
+
+#include "richedit/RichEditText.h"
+#include "richtext/TextBlocks.h"
+#include "store/DataBlock.h"
+#include "store/ObjectStreams.h"
+#include "store/TavFile.h"
+#include "store/TavObj.h"
+#include "support/Errors.h"
+#include "support/MulDiv.h"
+#include "support/Stream.h"
+
+#include <algorithm>
+#include <vector>
+
+namespace {
+
+// Redrawing stays off while the guard lives, also when an error leaves early.
+class TUpdateGuard {
+public:
+    explicit TUpdateGuard(IRichEditWindow& window) : W(window) { W.BeginUpdate(); }
+    ~TUpdateGuard() { W.EndUpdate(); }
+    TUpdateGuard(const TUpdateGuard&) = delete;
+    TUpdateGuard& operator=(const TUpdateGuard&) = delete;
+
+private:
+    IRichEditWindow& W;
+};
+
+TTavObj* TextBlock(TTavObj* node, TTavKey key)
+{
+    return key == 0 ? node : Child(node, key);
+}
+
+// Every paragraph attribute at its default, numbering from 1.
+void ResetParagraphFormat(IRichEditWindow& window)
+{
+    TParaFormat format;
+    format.Mask = PFM_ALL;
+    format.NumberingStart = 1;
+    window.SetParaFormat(format);
+}
+
+// The document's standard font as a character format.
+TCharFormat StandardCharFormat(TTavObj* node)
+{
+    TTavObj* root = node && node->File ? node->File->Root : nullptr;
+    TCharFormat format;
+    SetCharFormatFromLogFont(format, ObjGetFont(root, Keys::stdf));
+    return format;
+}
+
+void StreamTextBlock(IRichEditWindow& window, TTavObj* node, TTavKey key, uint32_t flags)
+{
+    std::string rtf = node ? RtfLoadFilter(StoredRtf(node, key)) : std::string();
+    TConstMemoryStream stream(rtf.data(), false, int64_t(rtf.size()));
+    StreamIntoRichEdit(window, SF_RTF | flags, stream);
+}
+
+char PictureLetterOf(TTavKey key)
+{
+    char letter = PictureTagFromObjectKey(key);
+    TAV_ASSERT(letter != 0);
+    return letter;
+}
+
+} // namespace
+
+void LoadFullTextIntoMemo(IRichEditWindow& window, TTavObj* node, TTavKey key)
+{
+    TUpdateGuard update(window);
+    window.Clear();
+    if (node) {
+        ResetParagraphFormat(window);
+        TCharFormat standard = StandardCharFormat(node);
+        window.SetDefaultCharFormat(standard);
+        window.SetAllCharFormat(standard);
+        LoadTextIntoMemo(window, node, key);
+        LoadGraphicsIntoMemo(window, node, PictureLetterOf(key), 0);
+    }
+    window.SetModify(false);
+    window.EmptyUndoBuffer();
+    window.SetSelection(0, 0);
+    window.SetScrollPos(QPoint(0, 0));
+}
+
+void AppendFullTextToMemo(IRichEditWindow& window, TTavObj* node, TTavKey key)
+{
+    if (!node)
+        return;
+    TUpdateGuard update(window);
+    window.SetSelection(-1, -1);
+    int base = 0, end = 0;
+    window.GetSelection(base, end);
+    ResetParagraphFormat(window);
+    window.SetSelectionCharFormat(StandardCharFormat(node));
+    AddTextToMemo(window, node, key);
+    LoadGraphicsIntoMemo(window, node, PictureLetterOf(key), base);
+    window.SetSelection(-1, -1);
+    static const char paragraphBreak[] = "\r";
+    TConstMemoryStream text(paragraphBreak, false, 1);
+    window.StreamIn(text, SF_TEXT | SFF_SELECTION);
+    window.SetSelection(-1, -1);
+}
+
+void LoadTextIntoMemo(IRichEditWindow& window, TTavObj* node, TTavKey key)
+{
+    StreamTextBlock(window, node, key, 0);
+}
+
+void AddTextToMemo(IRichEditWindow& window, TTavObj* node, TTavKey key)
+{
+    StreamTextBlock(window, node, key, SFF_SELECTION);
+}
+
+void LoadGraphicsIntoMemo(IRichEditWindow& window, TTavObj* node, char pictureLetter, int base)
+{
+    TTavObj* picture = node ? node->FirstOfLetter(pictureLetter) : nullptr;
+    if (!picture)
+        return;
+    char objectLetter = OleObjectForPictureTag(pictureLetter);
+    TUpdateGuard update(window);
+    window.Reformat(base);
+    for (; picture; picture = picture->NextOfKind()) {
+        int number = GET_TYPE_NO(picture->Key);
+        TTavObj* object = objectLetter ? Child(node, MAKETYPE_NO(objectLetter, number)) : nullptr;
+        LoadGraphicIntoMemo(window, picture, object, base);
+    }
+}
+
+void LoadGraphicIntoMemo(IRichEditWindow& window, TTavObj* pictureBlock, TTavObj* objectBlock,
+                         int base)
+{
+    std::optional<TPictureBlock> picture = ReadPictureBlock(pictureBlock);
+    if (!picture)
+        return;
+    int32_t stored = picture->Header.Position;
+    int position = (stored & TPictureBlockHeader::RawPositionFlag)
+                       ? (stored & 0x3FFFFFFF)
+                       : AdjustOldToNewCP(window, base, stored);
+    int start = int(std::min<int64_t>(int64_t(base) + position, INT32_MAX - 1));
+    window.SetSelection(start, start + 1);
+    TCharFormat charFormat = window.GetSelectionCharFormat();
+    TParaFormat paraFormat = window.GetParaFormat();
+    std::optional<TOleObjectBlock> object;
+    if (objectBlock)
+        object = ReadOleObjectBlock(objectBlock);
+    std::string rtf = ComposePictureRtf(picture->Header, picture->Metafile,
+                                        object ? &*object : nullptr, charFormat, paraFormat);
+    TConstMemoryStream stream(rtf.data(), false, int64_t(rtf.size()));
+    StreamIntoRichEdit(window, SF_RTF | SFF_SELECTION, stream);
+    window.SetSelection(start, start + 1);
+    window.SetSelectionCharFormat(charFormat);
+    window.SetParaFormat(paraFormat);
+}
+
+void SaveFullTextFromMemo(IRichEditWindow& window, TTavObj* node, TTavKey key,
+                          bool keepRawPositions)
+{
+    SaveTextFromMemo(window, node, key);
+    SaveGraphicsFromMemo(window, node, PictureLetterOf(key), keepRawPositions);
+}
+
+void SaveTextFromMemo(IRichEditWindow& window, TTavObj* node, TTavKey key)
+{
+    if (window.GetTextLength() == 0) {
+        if (TTavObj* old = Child(node, key))
+            old->Delete();
+    }
+    // The whole RTF first: a failing control leaves the stored text as it was.
+    TMemoryStream rtf;
+    StreamOutOfRichEdit(window, SF_RTFNOOBJS, rtf);
+    TObjectOutputStream out(AddChild(node, key), 200);
+    out.WriteBuffer(rtf.Memory(), rtf.Size());
+    out.Flush();
+}
+
+void SaveGraphicsFromMemo(IRichEditWindow& window, TTavObj* node, char pictureLetter,
+                          bool keepRawPositions)
+{
+    char objectLetter = OleObjectForPictureTag(pictureLetter);
+    CloseRichEditObjects(window, 2);
+    int count = window.GetObjectCount();
+
+    std::vector<TTavObj*> stale;
+    for (TTavObj* c = node->FirstChild(); c; c = c->Next) {
+        bool ours = TYPE_IS_NUMBERED(c->Key, pictureLetter) ||
+                    (objectLetter && TYPE_IS_NUMBERED(c->Key, objectLetter));
+        int number = GET_TYPE_NO(c->Key);
+        if (ours && (number < 1 || number > count))
+            stale.push_back(c);
+    }
+    for (TTavObj* c : stale)
+        c->Delete();
+
+    for (int i = 0; i < count; ++i) {
+        int number = i + 1;
+        TRichEditObject object = window.GetObject(i);
+        TMemoryStream records;
+        TWmfPlaceableHeader placeable;
+        GetRichEditObjectMetafile(object, records, placeable);
+        QSize natural = PictureNaturalSize(placeable, records.Data());
+
+        TPictureBlockHeader header;
+        header.PicW = object.Extent.width();
+        header.PicH = object.Extent.height();
+        header.PicScaleX = MulDiv(header.PicW, 100, natural.width());
+        header.PicScaleY = MulDiv(header.PicH, 100, natural.height());
+        header.PicWGoal = MulDiv(natural.width(), 1440, 2540);
+        header.PicHGoal = MulDiv(natural.height(), 1440, 2540);
+        header.Position = keepRawPositions
+                              ? (object.Position & 0x3FFFFFFF) | TPictureBlockHeader::RawPositionFlag
+                              : AdjustNewToOldCP(window, 0, object.Position);
+        WritePictureBlock(AddChild(node, MAKETYPE_NO(pictureLetter, number)), header,
+                          records.Data());
+
+        if (!objectLetter)
+            continue;
+        TTavKey objectKey = MAKETYPE_NO(objectLetter, number);
+        // Static pictures have no object of their own; objects here carry
+        // their OLE 1 form as it came, so "converted" means there is one.
+        bool converted = !object.IsStaticPicture() && !object.OleData.empty();
+        if (!converted) {
+            if (TTavObj* old = Child(node, objectKey))
+                old->Delete();
+            continue;
+        }
+        TOleObjectBlock block;
+        block.ClassId = object.ClassId;
+        // Without a class registry the name the object came with is kept.
+        block.ClassName = ClassNameFromGUID(object.ClassId);
+        if (block.ClassName.empty())
+            block.ClassName = object.ClassName;
+        block.Data = object.OleData;
+        WriteOleObjectBlock(AddChild(node, objectKey), block);
+    }
+}
+
+void CloseRichEditObjects(IRichEditWindow& window, int mode)
+{
+    window.CloseObjects(mode);
+}
+
+std::string StoredRtf(TTavObj* node, TTavKey key)
+{
+    TTavObj* block = TextBlock(node, key);
+    return block ? ReadDataBlock(block) : std::string();
+}
+
+QString StoredTextToPlain(TTavObj* node, TTavKey key)
+{
+    return RtfToText(StoredRtf(node, key));
+}

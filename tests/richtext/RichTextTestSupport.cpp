@@ -1,0 +1,101 @@
+#include "RichTextTestSupport.h"
+
+#include "richedit/RichEditText.h"
+#include "support/Stream.h"
+
+#include <QGuiApplication>
+#include <QImage>
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <sstream>
+
+namespace {
+
+class TQtEnvironment : public ::testing::Environment {
+public:
+    void SetUp() override
+    {
+        if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+            qputenv("QT_QPA_PLATFORM", "offscreen");
+        static int argc = 1;
+        static char name[] = "test_richtext";
+        static char* argv[] = {name, nullptr};
+        if (!QGuiApplication::instance())
+            App = new QGuiApplication(argc, argv);
+    }
+    void TearDown() override
+    {
+        delete App;
+        App = nullptr;
+    }
+
+private:
+    QGuiApplication* App = nullptr;
+};
+
+[[maybe_unused]] auto* const Environment =
+    ::testing::AddGlobalTestEnvironment(new TQtEnvironment);
+
+} // namespace
+
+std::string FixturePath(const std::string& relativePath)
+{
+    return std::string(QUORVAT_TEST_DATA) + "/" + relativePath;
+}
+
+std::string ReadFixture(const std::string& relativePath)
+{
+    std::ifstream in(FixturePath(relativePath), std::ios::binary);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+std::unique_ptr<TTextDocumentRichEditWindow> WindowWithText(const QString& text)
+{
+    auto window = RichEditWindow();
+    TMemoryStream in;
+    in.WriteBuffer(text.utf16(), int64_t(text.size()) * 2);
+    in.SetPosition(0);
+    StreamIntoRichEdit(*window, SF_TEXT | SF_UNICODE, in);
+    return window;
+}
+
+void LoadRtf(IRichEditWindow& window, const std::string& rtf)
+{
+    TConstMemoryStream in(rtf.data(), false, int64_t(rtf.size()));
+    StreamIntoRichEdit(window, SF_RTF, in);
+}
+
+TRichEditObject StaticPicture(int w, int h)
+{
+    QImage image(w, h, QImage::Format_RGB32);
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x)
+            image.setPixel(x, y, qRgb(x * 255 / w, y * 255 / h, 128));
+    image.setDotsPerMeterX(3780);
+    image.setDotsPerMeterY(3780);
+    TRichEditObject picture;
+    picture.ClassId = CLSID_StaticDib;
+    picture.Metafile = WmfFromImage(image, false);
+    picture.NaturalSize = ImageNaturalSizeHimetric(image);
+    picture.Extent = picture.NaturalSize;
+    return picture;
+}
+
+TRichEditObject FormulaObject()
+{
+    auto window = RichEditWindow();
+    LoadRtf(*window, ReadFixture("rtf/re_pictures.rtf"));
+    TRichEditObject formula = window->GetObject(1);
+    formula.Position = 0;
+    return formula;
+}
+
+void InsertObjectAt(IRichEditWindow& window, int position, const TRichEditObject& object)
+{
+    window.SetSelection(position, position);
+    window.InsertObject(object);
+}
