@@ -78,10 +78,12 @@ int TQtUserInteraction::Message(TMsgKind kind, const std::string& text, TMsgButt
         set |= c.Button;
     box.setStandardButtons(set);
     box.setDefaultButton(choices.front().Button);
-    // Escape (or closing the box) gives the last choice, the "careful" one.
-    box.setEscapeButton(box.button(choices.back().Button));
+    // Escape (or closing the box) gives the careful choice: the last one,
+    // except that an abort-or-retry question gives up instead of retrying.
+    const TChoice& careful = buttons == TMsgButtons::AbortRetry ? choices.front() : choices.back();
+    box.setEscapeButton(box.button(careful.Button));
     box.exec();
-    int answer = choices.back().Answer;
+    int answer = careful.Answer;
     for (const auto& c : choices)
         if (box.clickedButton() == box.button(c.Button))
             answer = c.Answer;

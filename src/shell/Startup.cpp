@@ -10,8 +10,14 @@
 #include "store/TavExam.h"
 #include "store/TavSession.h"
 
+#include <QDialog>
 #include <QLibraryInfo>
+#include <QMessageBox>
+#include <QTimer>
 #include <QTranslator>
+#include <QWindow>
+
+#include <cstdio>
 
 namespace {
 
@@ -19,6 +25,43 @@ TQtUserInteraction& Interaction()
 {
     static TQtUserInteraction instance;
     return instance;
+}
+
+// For scripted runs (tests, screenshots): with QUORVAT_CLOSE_WINDOWS set to a
+// number of milliseconds, a timer closes one window per interval and reports
+// it on stderr: first an open message box (answered with its escape button),
+// else the newest visible editor window, through the window system's close
+// path as the window's close button would.
+void StartScriptedClosing(QObject* owner)
+{
+    bool ok = false;
+    int interval = qEnvironmentVariableIntValue("QUORVAT_CLOSE_WINDOWS", &ok);
+    if (!ok || interval <= 0)
+        return;
+    auto* timer = new QTimer(owner);
+    timer->setInterval(interval);
+    QObject::connect(timer, &QTimer::timeout, [] {
+        if (QWidget* modal = QApplication::activeModalWidget()) {
+            QString text = modal->windowTitle();
+            if (auto* box = qobject_cast<QMessageBox*>(modal))
+                text = box->text().simplified();
+            std::fprintf(stderr, "quorvat: closing dialog \"%s\"\n", qPrintable(text));
+            if (auto* dialog = qobject_cast<QDialog*>(modal))
+                dialog->reject();
+            return;
+        }
+        const auto& windows = EditorWindows();
+        for (auto it = windows.rbegin(); it != windows.rend(); ++it) {
+            TEmptyEditor* window = *it;
+            if (!window->isVisible() || !window->windowHandle())
+                continue;
+            std::fprintf(stderr, "quorvat: closing window \"%s\"\n",
+                         qPrintable(window->windowTitle()));
+            window->windowHandle()->close();
+            return;
+        }
+    });
+    timer->start();
 }
 
 } // namespace
@@ -79,6 +122,11 @@ void EndQuorvat()
     SetTerminating(true);
     TEmptyEditor* main = MainEditor();
     std::vector<TEmptyEditor*> windows = EditorWindows();
+    // Windows still open when the program ends (the quit command) keep
+    // their placement as if they had been closed.
+    for (TEmptyEditor* window : windows)
+        if (window->isVisible())
+            RunCommand([window] { window->SavePlacement(); });
     for (TEmptyEditor* window : windows)
         if (window != main)
             delete window;
@@ -97,6 +145,7 @@ int RunQuorvat(int& argc, char** argv, const std::function<void()>& registerEdit
     if (registerEditors)
         registerEditors();
     QStringList files = QCoreApplication::arguments().mid(1);
+    StartScriptedClosing(&app);
     StartQuorvat(files);
     int code = app.exec();
     EndQuorvat();
