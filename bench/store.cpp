@@ -5,11 +5,15 @@
 // Makes a catalog with 20 subject areas, 50 topics each and 20 questions
 // each through `quorvat-cli sample`, then measures in one run: opening it
 // (read-write, fixed drive) and walking every list; `quorvat-cli copy`; and
-// `cp` of the file as the reference. The open runs in a child process so
-// that its peak memory can be reported on its own.
+// `cp` of the file as the reference; and saving the catalog through the
+// work-file protocol (flushed to disk) after changing one question title,
+// beside `cp` + `sync`. The open runs in a child process so that its peak
+// memory can be reported on its own.
 
+#include "store/FileSystem.h"
 #include "store/TavCatalog.h"
 #include "store/TavFile.h"
+#include "store/TavObj.h"
 
 #include <chrono>
 #include <cstdio>
@@ -66,7 +70,7 @@ int main(int argc, char** argv)
 {
     std::string cli = "./tools/quorvat-cli";
     std::string dir = "/tmp";
-    std::string textBytes = "3300";
+    std::string textBytes = "15000";
     for (int i = 1; i + 1 < argc; i += 2) {
         std::string a = argv[i];
         if (a == "--cli")
@@ -125,6 +129,27 @@ int main(int argc, char** argv)
         open = std::min(open, t);
         peakKb = std::max(peakKb, usage.ru_maxrss);
     }
+    // Saving after one title change, three rounds in one open document.
+    double save = 1e30;
+    {
+        Run("cp " + file + " " + copy);
+        auto doc = TTavFile::OpenFile(TTavCatalog::ClassInfo(), copy, TOpenMode::ReadWrite);
+        for (int round = 0; round < 3; ++round) {
+            TTavObj* question = doc->Root->FindChild(MakeKey("G00A"), false);
+            question = question ? question->FindChild(MakeKey("T00A"), false) : nullptr;
+            question = question ? question->FindChild(MakeKey("F00A"), false) : nullptr;
+            if (!question) {
+                std::fprintf(stderr, "question G00A/T00A/F00A missing\n");
+                return 1;
+            }
+            auto t = doc->BeginTransaction();
+            AddChild(question, MakeKey("titl"))->SetString("Ge\xe4nderter Titel " + std::to_string(round));
+            t->Commit("Titel");
+            auto start = Clock::now();
+            doc->SaveToFile(copy, false);
+            save = std::min(save, Seconds(start));
+        }
+    }
     std::printf("lists walked: %d\n", lists);
     std::printf("%-34s %8.3f s\n", "cp (page cache)", cpNoSync);
     std::printf("%-34s %8.3f s  %5.2f x cp\n", "open read-write + walk lists", open, open / cpNoSync);
@@ -132,8 +157,10 @@ int main(int argc, char** argv)
                 cliCopyNoSync / cpNoSync);
     std::printf("%-34s %8.3f s\n", "cp + sync", cp);
     std::printf("%-34s %8.3f s  %5.2f x cp + sync\n", "quorvat-cli copy + sync", cliCopy, cliCopy / cp);
+    std::printf("%-34s %8.3f s  %5.2f x cp + sync\n", "save after one title change", save, save / cp);
     std::printf("peak memory of the open: %.1f MB (file %.1f MB)\n", peakKb / 1024.0, st.st_size / 1e6);
     unlink(copy.c_str());
+    unlink(CreateWorkFilename(copy, '~').c_str());
     unlink(plain.c_str());
     return 0;
 }
