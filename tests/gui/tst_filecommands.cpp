@@ -20,6 +20,7 @@
 #include <QButtonGroup>
 #include <QFileDialog>
 #include <QGroupBox>
+#include <QLabel>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QRadioButton>
@@ -250,6 +251,56 @@ private slots:
                  qPrintable(buttons));
         ref->GetFile()->SetModified(false);
         ref.reset();
+        SetUserInteraction(FUi.get());
+    }
+
+    void openThroughTheQtDialog()
+    {
+        TQtUserInteraction qt;
+        SetUserInteraction(&qt);
+        const QString path = Path(QStringLiteral("offen.kat"));
+        WriteCatalogFile(path, "Offen");
+        CommonData().FileHistory().SetLastFolder(FDir.path());
+        struct TSeen {
+            QString Title, Folder, Filter, NameLabel;
+            QStringList Filters;
+        } seen;
+        bool choose = true;
+        TCommonData::SetDialogHook([&](QFileDialog& dialog) {
+            seen.Title = dialog.windowTitle();
+            seen.Folder = dialog.directory().absolutePath();
+            seen.Filters = dialog.nameFilters();
+            seen.Filter = dialog.selectedNameFilter();
+            if (auto* label = dialog.findChild<QLabel*>(QStringLiteral("fileNameLabel")))
+                seen.NameLabel = label->text();
+            QTimer::singleShot(0, &dialog, [&dialog, &choose, path] {
+                if (!choose) {
+                    dialog.reject();
+                    return;
+                }
+                dialog.selectNameFilter(QStringLiteral("Fragenkataloge (*.kat)"));
+                dialog.selectFile(path);
+                QMetaObject::invokeMethod(&dialog, "accept");
+            });
+        });
+        FMain->Actions().FileOpen->trigger();
+        QCOMPARE(seen.Title, QStringLiteral("Datei öffnen"));
+        QCOMPARE(seen.Folder, FDir.path());
+        QCOMPARE(seen.Filters, GetTavFileOpenFilter().split(QStringLiteral(";;")));
+        QCOMPARE(seen.Filter, seen.Filters.first());
+        // Qt's own texts speak German too.
+        QCOMPARE(seen.NameLabel, QStringLiteral("Datei&name:"));
+        QCOMPARE(OpenDocuments().size(), size_t(1));
+        QCOMPARE(QString::fromStdString(OpenDocuments().front()->GetFile()->FileName), path);
+        QCOMPARE(CommonData().FileHistory().Get(1), path);
+
+        // The next dialog starts with the filter chosen last; cancelling
+        // opens nothing.
+        choose = false;
+        QVERIFY(!OpenTavFileWithDialog());
+        QCOMPARE(seen.Filter, QStringLiteral("Fragenkataloge (*.kat)"));
+        QCOMPARE(OpenDocuments().size(), size_t(1));
+        TCommonData::SetDialogHook({});
         SetUserInteraction(FUi.get());
     }
 
