@@ -30,6 +30,11 @@ std::unique_ptr<TTavFile> OpenDocument(const std::string& name, TOpenMode mode);
 // The document class for a root key, or null.
 const TTavFileClass* ClassForRootKey(TTavKey key);
 
+// A PATH like G001/T002/F003/titl: its parts (EUsage when empty) and the key
+// of one part (EUsage unless four characters).
+std::vector<std::string> PathParts(const std::string& path);
+TTavKey ParseKey(const std::string& text);
+
 int CmdDump(const TCliArgs& args);
 int CmdCopy(const TCliArgs& args);
 int CmdSample(const TCliArgs& args);
@@ -37,3 +42,6 @@ int CmdSet(const TCliArgs& args);
 int CmdPasswd(const TCliArgs& args);
 int CmdPack(const TCliArgs& args);
 int CmdUnpack(const TCliArgs& args);
+int CmdText(const TCliArgs& args);
+int CmdRtf(const TCliArgs& args);
+int CmdRender(const TCliArgs& args);

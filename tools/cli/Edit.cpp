@@ -9,8 +9,6 @@
 
 #include <cstdlib>
 
-namespace {
-
 TTavKey ParseKey(const std::string& text)
 {
     if (text.size() != 4)
@@ -26,8 +24,6 @@ std::vector<std::string> PathParts(const std::string& path)
         throw EUsage{"Ungültiger Pfad: " + path};
     return parts;
 }
-
-} // namespace
 
 int CmdSet(const TCliArgs& args)
 {

@@ -23,6 +23,9 @@ const char* Usage =
     "                               Kennwort setzen oder löschen\n"
     "  pack [--block] EIN AUS       Daten packen (--block: ganzer Datenblock mit Methodenbyte)\n"
     "  unpack EIN AUS               Inhalt eines Datenblocks (S, s, P, H) auspacken\n"
+    "  text DATEI PFAD              Klartext eines Rich-Texts (PFAD wie G001/T002/F003/frag)\n"
+    "  rtf DATEI PFAD               gespeichertes RTF eines Rich-Texts, ausgepackt\n"
+    "  render DATEI PFAD --pdf AUS  Aufgabe (Frage und Antwort) oder einen Text als PDF (A4)\n"
     "Gemeinsame Option: --password TEXT für kennwortgeschützte Dateien.\n";
 
 struct TCommand {
@@ -42,6 +45,9 @@ int main(int argc, char** argv)
         {"passwd", {CmdPasswd, {"password", "open-password", "level"}}},
         {"pack", {CmdPack, {}}},
         {"unpack", {CmdUnpack, {}}},
+        {"text", {CmdText, {"password"}}},
+        {"rtf", {CmdRtf, {"password"}}},
+        {"render", {CmdRender, {"password", "pdf"}}},
     };
     if (argc < 2 || !std::strcmp(argv[1], "--help") || !std::strcmp(argv[1], "-h")) {
         std::fputs(Usage, argc < 2 ? stderr : stdout);
