@@ -13,6 +13,8 @@
 #include <QDialog>
 #include <QLibraryInfo>
 #include <QMessageBox>
+#include <QPixmap>
+#include <QScreen>
 #include <QTimer>
 #include <QTranslator>
 #include <QWindow>
@@ -31,7 +33,9 @@ TQtUserInteraction& Interaction()
 // number of milliseconds, a timer closes one window per interval and reports
 // it on stderr: first an open message box (answered with its escape button),
 // else the newest visible editor window, through the window system's close
-// path as the window's close button would.
+// path as the window's close button would. With QUORVAT_SCREENSHOTS naming a
+// folder, each window is first saved there as a picture ("1.png", ...): the
+// whole screen under X11, the window's content elsewhere.
 void StartScriptedClosing(QObject* owner)
 {
     bool ok = false;
@@ -55,6 +59,16 @@ void StartScriptedClosing(QObject* owner)
             TEmptyEditor* window = *it;
             if (!window->isVisible() || !window->windowHandle())
                 continue;
+            QString folder = qEnvironmentVariable("QUORVAT_SCREENSHOTS");
+            if (!folder.isEmpty()) {
+                static int shot = 0;
+                QString name = QStringLiteral("%1/%2.png").arg(folder).arg(++shot);
+                QPixmap picture = window->grab();
+                if (QGuiApplication::platformName() == QStringLiteral("xcb") && window->screen())
+                    picture = window->screen()->grabWindow(0);
+                picture.save(name);
+                std::fprintf(stderr, "quorvat: picture %s\n", qPrintable(name));
+            }
             std::fprintf(stderr, "quorvat: closing window \"%s\"\n",
                          qPrintable(window->windowTitle()));
             window->windowHandle()->close();
