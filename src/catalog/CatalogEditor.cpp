@@ -253,8 +253,11 @@ TCatalogEditor::TCatalogEditor(QWidget* parent) : TEmptyEditor(parent)
     QFont courier(QStringLiteral("Courier New"));
     courier.setStyleHint(QFont::Monospace);
     FStatusPanels[2]->setFont(courier);
+    FStatusPanels[0]->setFixedWidth(2);
+    FStatusPanels[5]->setFixedWidth(17);
+    statusBar()->addWidget(FStatusPanels[0]);
     statusBar()->addWidget(FStatusPanels[1], 1);
-    for (int i = 2; i <= 4; ++i)
+    for (int i = 2; i <= 5; ++i)
         statusBar()->addPermanentWidget(FStatusPanels[i]);
 
     CreateCatalogActions();
@@ -284,7 +287,10 @@ TCatalogEditor::TCatalogEditor(QWidget* parent) : TEmptyEditor(parent)
 
 TCatalogEditor::~TCatalogEditor()
 {
-    // No notification reaches the views while they go.
+    // No notification reaches the views while they go, and a label edit
+    // ends before its node can go with the document.
+    FSelector->CancelLabelEdit();
+    FLister->CancelLabelEdit();
     if (TTavFile* file = File())
         file->RemoveObserver(this);
     FSelector->removeEventFilter(this);
@@ -617,6 +623,8 @@ void TCatalogEditor::RebuildViews()
 
 void TCatalogEditor::RefreshView()
 {
+    FSelector->CancelLabelEdit();
+    FLister->CancelLabelEdit();
     try {
         TEmptyEditor::RefreshView();
         FCurrentItem = nullptr;

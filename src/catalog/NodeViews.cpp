@@ -223,6 +223,7 @@ TNodeView::TNodeView(TKind kind, QWidget* parent) : QTreeWidget(parent), FKind(k
 TNodeView::~TNodeView()
 {
     // The items go before the table; no lookups run from here on.
+    CancelLabelEdit();
     DisableEventHandlers();
     clear();
     FLookup.reset();
@@ -250,6 +251,14 @@ bool TNodeView::EditLabel(QTreeWidgetItem* item)
 bool TNodeView::IsEditingLabel() const
 {
     return state() == QAbstractItemView::EditingState;
+}
+
+void TNodeView::CancelLabelEdit()
+{
+    if (!IsEditingLabel())
+        return;
+    for (QLineEdit* editor : viewport()->findChildren<QLineEdit*>(Qt::FindDirectChildrenOnly))
+        closeEditor(editor, QAbstractItemDelegate::RevertModelCache);
 }
 
 TViewFillGuard::TViewFillGuard(TNodeView* view) : FView(view), FUpdates(view->updatesEnabled())

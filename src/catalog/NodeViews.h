@@ -59,6 +59,8 @@ public:
     // Starts label editing of the item (false when it has no node).
     bool EditLabel(QTreeWidgetItem* item);
     bool IsEditingLabel() const;
+    // Ends a label edit without storing what was typed.
+    void CancelLabelEdit();
 
 private:
     TKind FKind;
