@@ -73,6 +73,8 @@ void TEmptyEditor::InitializeEditor()
     if (FInitialized)
         return;
     FInitialized = true;
+    // Again now that the window is complete: editors add their own defaults.
+    DefaultBounds();
     // The toolbar toggles, sorted by the bars' captions.
     QList<QToolBar*> bars = findChildren<QToolBar*>();
     std::sort(bars.begin(), bars.end(), [](QToolBar* a, QToolBar* b) {

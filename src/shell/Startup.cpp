@@ -102,6 +102,7 @@ bool TQuorvatApplication::notify(QObject* receiver, QEvent* event)
 
 void InstallTranslations(QCoreApplication& app)
 {
+    QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
     static QTranslator qtbase;
     QString folder = QLibraryInfo::path(QLibraryInfo::TranslationsPath);
     if (qtbase.load(QLocale(QLocale::German, QLocale::Germany), QStringLiteral("qtbase"),
