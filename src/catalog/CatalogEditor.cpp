@@ -177,7 +177,7 @@ TCatalogEditor::TCatalogEditor(QWidget* parent) : TEmptyEditor(parent)
     FSelector = new TNodeView(TNodeView::vkTree);
     FSelector->setObjectName(QStringLiteral("Selector"));
     FSelector->setMinimumWidth(SplitMinimum);
-    FSelector->setDragEnabled(false);
+    FSelector->setRootIsDecorated(false); // the catalog item has no button: it stays open
     FSelector->setContextMenuPolicy(Qt::CustomContextMenu);
     FSelector->AttachLookupTable();
 

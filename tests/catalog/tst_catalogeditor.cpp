@@ -446,6 +446,41 @@ private slots:
         CheckViews();
     }
 
+    void movingWithKeys()
+    {
+        TTavObj* topic = Topic(1, 2);
+        ShowInTree(topic);
+        FocusList();
+        const QStringList original = RowTexts(List());
+        // Alt+Up on the first row: not possible, nothing changes.
+        SelectRows({0});
+        QTest::keyClick(List(), Qt::Key_Up, Qt::AltModifier);
+        QCOMPARE(RowTexts(List()), original);
+        // Alt+Down twice and Alt+Home: the row moves and stays selected.
+        QTest::keyClick(List(), Qt::Key_Down, Qt::AltModifier);
+        QTest::keyClick(List(), Qt::Key_Down, Qt::AltModifier);
+        QCOMPARE(RowTexts(List()),
+                 QStringList({original[1], original[2], original[0], original[3], original[4]}));
+        QCOMPARE(List()->selectedItems(), QList<QTreeWidgetItem*>({List()->topLevelItem(2)}));
+        QCOMPARE(File()->Undo->UndoName(0), std::string("Aufgabe nach unten verschieben"));
+        QTest::keyClick(List(), Qt::Key_End, Qt::AltModifier);
+        QCOMPARE(List()->topLevelItem(4)->text(0), original[0]);
+        QCOMPARE(List()->selectedItems(), QList<QTreeWidgetItem*>({List()->topLevelItem(4)}));
+        CheckViews();
+        // In the tree, Alt+Home moves the shown topic to the top of its area.
+        ShowInTree(topic);
+        QTest::keyClick(Tree(), Qt::Key_Home, Qt::AltModifier);
+        QCOMPARE(TreeItem(Area(1))->child(0), TreeItem(topic));
+        QCOMPARE(Tree()->currentItem(), TreeItem(topic));
+        QCOMPARE(FEditor->CurrentNode(), topic);
+        CheckViews();
+        FEditor->UndoSteps(4);
+        QCOMPARE(TreeItem(Area(1))->child(2), TreeItem(topic));
+        ShowInTree(topic);
+        QCOMPARE(RowTexts(List()), original);
+        CheckViews();
+    }
+
     void readOnlyDocument()
     {
         // With reading access only, nothing can be renamed or deleted; the
