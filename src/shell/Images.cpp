@@ -539,23 +539,35 @@ QIcon MenuIcon(int index)
     return icon;
 }
 
+namespace {
+
+void DrawApplication(QPainter& p)
+{
+    Book(p, false);
+    p.setPen(Pen(Paper, 1.6));
+    p.setBrush(Qt::NoBrush);
+    QPainterPath q;
+    q.moveTo(7.0, 7.5);
+    q.cubicTo(7.0, 5.0, 11.5, 5.0, 11.5, 7.2);
+    q.cubicTo(11.5, 8.8, 9.3, 8.8, 9.3, 10.3);
+    p.drawPath(q);
+}
+
+} // namespace
+
 QIcon ApplicationIcon()
 {
     QIcon icon;
     for (qreal dpr : {1.0, 2.0, 3.0, 4.0})
-        icon.addPixmap(Render(
-            [](QPainter& p) {
-                Book(p, false);
-                p.setPen(Pen(Paper, 1.6));
-                p.setBrush(Qt::NoBrush);
-                QPainterPath q;
-                q.moveTo(7.0, 7.5);
-                q.cubicTo(7.0, 5.0, 11.5, 5.0, 11.5, 7.2);
-                q.cubicTo(11.5, 8.8, 9.3, 8.8, 9.3, 10.3);
-                p.drawPath(q);
-            },
-            dpr));
+        icon.addPixmap(Render(DrawApplication, dpr));
     return icon;
+}
+
+QPixmap ApplicationPixmap(int side, qreal devicePixelRatio)
+{
+    QPixmap pixmap = Render(DrawApplication, side * devicePixelRatio / 16.0);
+    pixmap.setDevicePixelRatio(devicePixelRatio);
+    return pixmap;
 }
 
 } // namespace Images

@@ -73,7 +73,8 @@ enum TMenuImage {
 };
 QIcon MenuIcon(int index);
 
-// The application's own icon (several sizes).
+// The application's own icon (several sizes), and drawn at any size.
 QIcon ApplicationIcon();
+QPixmap ApplicationPixmap(int side, qreal devicePixelRatio = 1.0);
 
 } // namespace Images

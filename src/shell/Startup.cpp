@@ -6,6 +6,7 @@
 #include "shell/Images.h"
 #include "shell/QtUserInteraction.h"
 #include "shell/Settings.h"
+#include "shell/SplashForm.h"
 #include "store/TavCatalog.h"
 #include "store/TavExam.h"
 #include "store/TavSession.h"
@@ -13,6 +14,7 @@
 #include <QDialog>
 #include <QLibraryInfo>
 #include <QMessageBox>
+#include <QPointer>
 #include <QPixmap>
 #include <QScreen>
 #include <QTimer>
@@ -161,8 +163,13 @@ int RunQuorvat(int& argc, char** argv, const std::function<void()>& registerEdit
         registerEditors();
     QStringList files = QCoreApplication::arguments().mid(1);
     StartScriptedClosing(&app);
+    QPointer<TSplashForm> splash = new TSplashForm;
+    splash->ShowSplash();
     StartQuorvat(files);
+    if (splash)
+        splash->StartCloseTimer();
     int code = app.exec();
+    delete splash.data(); // when the program ended before it closed
     EndQuorvat();
     return code;
 }

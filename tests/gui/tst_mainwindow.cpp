@@ -9,6 +9,7 @@
 #include "shell/HistoryDropDown.h"
 #include "shell/PlaceholderEditor.h"
 #include "shell/Settings.h"
+#include "shell/SplashForm.h"
 #include "shell/Startup.h"
 #include "shell/TavFactory.h"
 #include "store/TavCatalog.h"
@@ -390,6 +391,24 @@ private slots:
         QCOMPARE(VisibleDocumentWindows(), 2);
         QCOMPARE(CommonData().FileHistory().Get(1), two);
         QCOMPARE(CommonData().FileHistory().Get(2), one);
+    }
+
+    void splashWindow()
+    {
+        QPointer<TSplashForm> splash = new TSplashForm;
+        splash->ShowSplash();
+        QVERIFY(splash->isVisible());
+        QVERIFY(splash->windowFlags() & Qt::FramelessWindowHint);
+        QVERIFY(splash->windowFlags() & Qt::WindowStaysOnTopHint);
+        QRect area = splash->screen()->availableGeometry();
+        QVERIFY(qAbs(splash->geometry().center().x() - area.center().x()) <= 1);
+        QVERIFY(qAbs(splash->geometry().center().y() - area.center().y()) <= 1);
+        if (qEnvironmentVariableIsSet("QUORVAT_TEST_PICTURES"))
+            splash->grab().save(qEnvironmentVariable("QUORVAT_TEST_PICTURES") + "/splash.png");
+        splash->StartCloseTimer();
+        QTest::qWait(500);
+        QVERIFY(splash);
+        QTRY_VERIFY_WITH_TIMEOUT(splash.isNull(), 3000);
     }
 
     void placementIsKept()
