@@ -4,6 +4,7 @@
 #include "support/Messages.h"
 #include "support/UserInteraction.h"
 
+#include <QAction>
 #include <QApplication>
 
 QString ApplicationTitle()
@@ -88,4 +89,15 @@ QString EscapeAmpersands(const QString& text)
     QString result = text;
     result.replace(QLatin1Char('&'), QLatin1String("&&"));
     return result;
+}
+
+void EnableAction(QAction* action, bool enabled, bool visible, const QString& caption)
+{
+    action->setEnabled(enabled);
+    action->setVisible(visible);
+    if (caption.isNull())
+        return;
+    if (action->statusTip() == StripShortcut(action->text()))
+        action->setStatusTip(StripShortcut(caption));
+    action->setText(caption);
 }

@@ -4,6 +4,7 @@
 
 #include "GuiTestUtil.h"
 
+#include "shell/Commands.h"
 #include "shell/CommonData.h"
 #include "shell/EmptyEditor.h"
 #include "shell/HistoryDropDown.h"
@@ -409,6 +410,25 @@ private slots:
         QTest::qWait(500);
         QVERIFY(splash);
         QTRY_VERIFY_WITH_TIMEOUT(splash.isNull(), 3000);
+    }
+
+    void enableAction()
+    {
+        QAction action(QStringLiteral("&Löschen"));
+        action.setStatusTip(QStringLiteral("Löschen"));
+        EnableAction(&action, false, true, QStringLiteral("Aufgabe &entfernen..."));
+        QVERIFY(!action.isEnabled());
+        QCOMPARE(action.text(), QStringLiteral("Aufgabe &entfernen..."));
+        QCOMPARE(action.statusTip(), QStringLiteral("Aufgabe entfernen"));
+        // A hint of its own stays.
+        action.setStatusTip(QStringLiteral("Entfernt die gewählten Aufgaben"));
+        EnableAction(&action, true, false, QStringLiteral("&Löschen"));
+        QVERIFY(!action.isVisible());
+        QCOMPARE(action.statusTip(), QStringLiteral("Entfernt die gewählten Aufgaben"));
+        EnableAction(&action, true);
+        QVERIFY(action.isVisible());
+        QVERIFY(action.isEnabled());
+        QCOMPARE(action.text(), QStringLiteral("&Löschen"));
     }
 
     void placementIsKept()
