@@ -1,0 +1,159 @@
+// Catalog window timings on the offscreen platform:
+//
+//   bench_catalog_views [--cli PATH] [--dir DIR]
+//
+// Makes two catalogs with `quorvat-cli sample`: the 100 MB catalog (20 areas
+// of 50 topics of 20 questions, 15,000 bytes of text per question) and one
+// whose topics hold 1,000 questions each. Measures, best of three: opening
+// the large catalog in its window until the tree is shown and painted;
+// selecting a topic with 1,000 questions until its list is filled and
+// painted; and scrolling the fully expanded tree of the large catalog one
+// page at a time, each page painted.
+
+#include "catalog/CatalogEditor.h"
+#include "catalog/NodeViews.h"
+#include "shell/Settings.h"
+#include "shell/Startup.h"
+#include "shell/TavFactory.h"
+#include "support/UserInteraction.h"
+
+#include <QApplication>
+#include <QScrollBar>
+#include <QSettings>
+#include <QTemporaryDir>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <functional>
+#include <string>
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+double Seconds(Clock::time_point start)
+{
+    return std::chrono::duration<double>(Clock::now() - start).count();
+}
+
+double Best(int runs, const std::function<double()>& run)
+{
+    double best = 1e9;
+    for (int i = 0; i < runs; ++i)
+        best = std::min(best, run());
+    return best;
+}
+
+bool Make(const std::string& command)
+{
+    if (std::system(command.c_str()) != 0) {
+        std::fprintf(stderr, "failed: %s\n", command.c_str());
+        return false;
+    }
+    return true;
+}
+
+TCatalogEditor* EditorOf(const TTavFileRef& ref)
+{
+    return dynamic_cast<TCatalogEditor*>(ref->GetFile()->FindEditor());
+}
+
+void Settle(QWidget* window)
+{
+    QCoreApplication::processEvents();
+    window->repaint();
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    std::string cli = "./tools/quorvat-cli";
+    std::string dir = "/tmp";
+    for (int i = 1; i + 1 < argc; i += 2) {
+        std::string a = argv[i];
+        if (a == "--cli")
+            cli = argv[i + 1];
+        else if (a == "--dir")
+            dir = argv[i + 1];
+    }
+    const std::string large = dir + "/bench_views_large.kat";
+    const std::string topics = dir + "/bench_views_topics.kat";
+    if (!Make(cli + " sample " + large +
+              " --areas 20 --topics 50 --questions 20 --text-bytes 15000") ||
+        !Make(cli + " sample " + topics + " --areas 2 --topics 3 --questions 1000 --text-bytes 200"))
+        return 1;
+
+    QApplication app(argc, argv);
+    // The program's settings (recent files, placements) go to a folder of their own.
+    QTemporaryDir settings;
+    QSettings::setPath(TSettings::Format(), QSettings::UserScope, settings.path());
+    QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, settings.path());
+    TScriptedInteraction quiet;
+    SetUserInteraction(&quiet);
+    RegisterDocumentClasses();
+    RegisterCatalogEditor();
+    StartQuorvat({});
+
+    int items = 0;
+    double open = Best(3, [&] {
+        auto start = Clock::now();
+        TTavFileRef ref = OpenTavFile(QString::fromStdString(large), true);
+        TCatalogEditor* editor = EditorOf(ref);
+        Settle(editor);
+        double t = Seconds(start);
+        items = int(editor->Selector()->LookupTable()->size());
+        CloseTavFile(ref);
+        QCoreApplication::processEvents();
+        return t;
+    });
+
+    int rows = 0;
+    double select = Best(3, [&] {
+        TTavFileRef ref = OpenTavFile(QString::fromStdString(topics), true);
+        TCatalogEditor* editor = EditorOf(ref);
+        Settle(editor);
+        TTavObj* topic = ref->GetFile()->Root->FirstOfLetter('G')->FirstOfLetter('T');
+        auto start = Clock::now();
+        editor->ShowNode(topic);
+        Settle(editor);
+        double t = Seconds(start);
+        rows = editor->Lister()->topLevelItemCount();
+        CloseTavFile(ref);
+        QCoreApplication::processEvents();
+        return t;
+    });
+
+    int pages = 0;
+    double scroll = Best(3, [&] {
+        TTavFileRef ref = OpenTavFile(QString::fromStdString(large), true);
+        TCatalogEditor* editor = EditorOf(ref);
+        editor->ShowLevel(3);
+        Settle(editor);
+        QScrollBar* bar = editor->Selector()->verticalScrollBar();
+        pages = 0;
+        auto start = Clock::now();
+        for (int v = 0; v <= bar->maximum(); v += bar->pageStep()) {
+            bar->setValue(v);
+            editor->Selector()->viewport()->repaint();
+            ++pages;
+        }
+        double t = Seconds(start);
+        CloseTavFile(ref);
+        QCoreApplication::processEvents();
+        return t / std::max(pages, 1);
+    });
+
+    EndQuorvat();
+    SetUserInteraction(nullptr);
+    std::printf("%-52s %8.3f s  (%d tree items)\n", "open 100 MB catalog until the tree is shown",
+                open, items);
+    std::printf("%-52s %8.3f s  (%d rows)\n", "select a topic until its list is filled", select,
+                rows);
+    std::printf("%-52s %8.2f ms (%d pages)\n", "scroll the expanded tree, per painted page",
+                scroll * 1000, pages);
+    std::remove(large.c_str());
+    std::remove(topics.c_str());
+    return 0;
+}
