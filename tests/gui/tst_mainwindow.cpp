@@ -159,7 +159,16 @@ private slots:
         QCOMPARE(OpenEditors().size(), size_t(1));
         QCOMPARE(VisibleDocumentWindows(), 1);
         QVERIFY(FUi->Messages.empty());
+
+        // With another document in front, opening the first again brings
+        // its window forward.
+        TTavFileRef other = OpenTavFile(Catalog(QStringLiteral("anderes.kat")), true);
+        QTRY_COMPARE(QApplication::activeWindow(), EditorOf(other));
+        QCOMPARE(OpenTavFile(path, true).get(), ref.get());
+        QTRY_COMPARE(QApplication::activeWindow(), editor);
+        QCOMPARE(VisibleDocumentWindows(), 2);
         ref.reset();
+        other.reset();
     }
 
     void closeCommandReturnsToTheMainWindow()
