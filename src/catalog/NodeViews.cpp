@@ -717,12 +717,10 @@ void CheckListMotion(TNodeView* list, TTavObj* node, bool belongs)
             flags |= lfSelect;
         if (list->currentItem() == item)
             flags |= lfFocus;
-        if (flags == (lfSelect | lfFocus) && list->selectedItems().size() == 1)
-            flags |= lfCurrent;
         Unregister(list, item);
         delete item;
     }
-    CheckListInsertion(list, node, true, flags & ~lfCurrent);
+    CheckListInsertion(list, node, true, flags);
 }
 
 void CheckListModification(TNodeView* list, TTavObj* node, bool belongs)
