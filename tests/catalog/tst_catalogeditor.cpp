@@ -325,6 +325,20 @@ private slots:
         QCOMPARE(RowTexts(List()), QStringList({"Bruchrechnung", "Prozentrechnung", "Geometrie"}));
         QVERIFY(TreeItem(Question(0, 1, 4)));
         CheckViews();
+
+        // Redoing the deletion of a question while its area is shown keeps
+        // the topic's row, and the row follows the topic's state.
+        ShowInTree(Area(0));
+        TTavObj* pythagoras = Question(0, 2, 3);
+        QTreeWidgetItem* geometryRow = FindNodeItem(List(), Topic(0, 2));
+        qint64 markedIcon = geometryRow->icon(0).cacheKey();
+        Transaction(File(), "Aufgabe löschen", [&] { pythagoras->Delete(); });
+        File()->Undo->Undo();
+        File()->Undo->Redo();
+        QCOMPARE(FindNodeItem(List(), Topic(0, 2)), geometryRow);
+        QCOMPARE(RowTexts(List()), QStringList({"Bruchrechnung", "Prozentrechnung", "Geometrie"}));
+        QVERIFY(geometryRow->icon(0).cacheKey() != markedIcon);
+        CheckViews();
     }
 
     void renameInPlace()
@@ -370,6 +384,23 @@ private slots:
         QCOMPARE(Title(question), std::string("Brüche kürzen"));
         QCOMPARE(TreeItem(question)->text(0), QStringLiteral("Brüche kürzen"));
         QVERIFY(!TreeItem(question)->font(0).italic());
+
+        // Redo, and Ctrl+S saves it: the old file stays as the backup.
+        QTRY_VERIFY(FEditor->Actions().EditRedo->isEnabled());
+        QTest::keyClick(FEditor, Qt::Key_Y, Qt::ControlModifier);
+        QCOMPARE(Title(question), std::string("Brüche kürzen und erweitern"));
+        QVERIFY(File()->Modified);
+        QTRY_VERIFY(FEditor->Actions().FileSave->isEnabled());
+        QTest::keyClick(FEditor, Qt::Key_S, Qt::ControlModifier);
+        QVERIFY(!File()->Modified);
+        QVERIFY(QFile::exists(FDir.filePath(QStringLiteral("Beispielkatalog.~ka"))));
+        {
+            auto saved = TTavFile::OpenFile(TTavCatalog::ClassInfo(),
+                                            FDir.filePath(QStringLiteral("Beispielkatalog.kat")).toStdString(),
+                                            TOpenMode::ReadOnly);
+            QCOMPARE(Title(NthOfLetter(NthOfLetter(NthOfLetter(saved->Root, 'G', 0), 'T', 0), 'F', 0)),
+                     std::string("Brüche kürzen und erweitern"));
+        }
 
         // A row of the list renames the same way.
         ShowInTree(Topic(1, 1));
