@@ -1,6 +1,6 @@
-// Reads arbitrary bytes as RTF, writes the document back in both object
-// modes and reads that again; runs the plain-text conversion and the load
-// filter. Nothing may crash, hang or leak whatever the input.
+// Reads arbitrary bytes as RTF, checks the text read without a document
+// against the document's, writes the document back in both object modes and
+// reads that again; runs the plain-text conversion and the load filter. Nothing may crash, hang or leak whatever the input.
 #include "richedit/RichEditText.h"
 #include "richedit/RtfReader.h"
 #include "richedit/RtfWriter.h"
@@ -8,6 +8,7 @@
 #include <QGuiApplication>
 #include <QImage>
 #include <QPainter>
+#include <QTextBlock>
 #include <QTextDocument>
 
 #include <cstdint>
@@ -34,6 +35,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     options.RenderPictures = false;
     QTextDocument document;
     ReadRtf(document, rtf, options);
+    // The text read without a document is the document's text.
+    QString text;
+    for (QTextBlock b = document.begin(); b.isValid(); b = b.next()) {
+        if (b != document.begin())
+            text += QChar::ParagraphSeparator;
+        text += b.text();
+    }
+    if (ReadRtfText(rtf) != text)
+        __builtin_trap();
     for (TRtfObjectMode mode : {TRtfObjectMode::Blanks, TRtfObjectMode::Groups}) {
         TRtfWriteOptions write;
         write.Objects = mode;

@@ -70,18 +70,20 @@ int32_t Get32(const uint8_t* in)
 
 QString RtfToText(std::string_view rtf)
 {
-    QTextDocument document;
-    TRtfReadOptions options;
-    options.RenderPictures = false;
-    ReadRtf(document, rtf, options);
-    QString text;
-    for (QTextBlock b = document.begin(); b.isValid(); b = b.next()) {
-        if (b != document.begin())
-            text += QLatin1String("\r\n");
-        text += b.text();
+    QString read = ReadRtfText(rtf);
+    qsizetype breaks = 0;
+    for (QChar ch : read)
+        breaks += ch == QChar::ParagraphSeparator || ch == QChar::LineSeparator;
+    QString text(read.size() + breaks, Qt::Uninitialized);
+    QChar* out = text.data();
+    for (QChar ch : read) {
+        if (ch == QChar::ParagraphSeparator || ch == QChar::LineSeparator) {
+            *out++ = QLatin1Char('\r');
+            *out++ = QLatin1Char('\n');
+        } else {
+            *out++ = ch == QChar::ObjectReplacementCharacter ? QChar(QLatin1Char(' ')) : ch;
+        }
     }
-    text.replace(QChar::LineSeparator, QLatin1String("\r\n"));
-    text.replace(QChar::ObjectReplacementCharacter, QLatin1Char(' '));
     return text;
 }
 

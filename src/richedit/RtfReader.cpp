@@ -246,8 +246,11 @@ QTextListFormat::Style StyleFromNfc(int nfc)
 
 class TRtfReader {
 public:
-    TRtfReader(QTextCursor& cursor, bool replaceAll, const TRtfReadOptions& options)
-        : Cursor(cursor), ReplaceAll(replaceAll), Options(options)
+    // With `plain` only the text is collected there (paragraphs separated by
+    // U+2029, objects as U+FFFC) and the cursor is not touched.
+    TRtfReader(QTextCursor& cursor, bool replaceAll, const TRtfReadOptions& options,
+               QString* plain = nullptr)
+        : Cursor(cursor), ReplaceAll(replaceAll), Options(options), Plain(plain)
     {
         Stack.reserve(64);
         Stack.push_back(TState{});
@@ -270,6 +273,13 @@ public:
                 Control();
             } else if (c == '\r' || c == '\n') {
                 ++Pos;
+            } else if (!Overflow && SkipCount == 0 && S().Dest == TDest::Text) {
+                size_t end = Pos + 1;
+                while (end < In.size() && In[end] != '{' && In[end] != '}' && In[end] != '\\' &&
+                       In[end] != '\r' && In[end] != '\n')
+                    ++end;
+                Texts(In.substr(Pos, end - Pos));
+                Pos = end;
             } else {
                 ++Pos;
                 Byte(uint8_t(c));
@@ -282,6 +292,7 @@ private:
     QTextCursor& Cursor;
     bool ReplaceAll;
     TRtfReadOptions Options;
+    QString* Plain;
     std::string_view In;
     size_t Pos = 0;
     bool Done = false;
@@ -841,7 +852,10 @@ private:
         case TDest::List:
         case TDest::ListOverride:
         case TDest::Pn: return;
-        case TDest::Pict: Nibble(Pict.Data, Pict.HighNibble, b); return;
+        case TDest::Pict:
+            if (!Plain) // the plain text needs no picture bytes
+                Nibble(Pict.Data, Pict.HighNibble, b);
+            return;
         case TDest::ObjData: Nibble(ObjectGroup.Data, ObjDataNibble, b); return;
         case TDest::ColorTable:
             if (b == ';') {
@@ -968,12 +982,45 @@ private:
         Run += ch;
     }
 
+    // Plain bytes in the text destination with nothing to skip: what Byte
+    // does for each of them, with one look at the format for all.
+    void Texts(std::string_view bytes)
+    {
+        auto visible = [](uint8_t b) { return b >= 0x20 || b == '\t'; };
+        if (std::none_of(bytes.begin(), bytes.end(),
+                         [&](char c) { return visible(uint8_t(c)); }))
+            return;
+        BeforeContent();
+        if (!(S().Char == RunChar)) {
+            Flush();
+            RunChar = S().Char;
+            RunFormatValid = false;
+        }
+        size_t i = 0;
+        while (i < bytes.size()) {
+            size_t ascii = i;
+            while (ascii < bytes.size() && uint8_t(bytes[ascii]) >= 0x20 &&
+                   uint8_t(bytes[ascii]) < 0x80)
+                ++ascii;
+            if (ascii > i) {
+                Run.append(QLatin1StringView(bytes.data() + i, qsizetype(ascii - i)));
+                i = ascii;
+                continue;
+            }
+            auto b = uint8_t(bytes[i++]);
+            if (b >= 0x80)
+                Run += QChar(char16_t(Win1252ToUnicode(b)));
+            else if (visible(b))
+                Run += QLatin1Char(char(b));
+        }
+    }
+
     // Resolves a pending paragraph break or cell separator before new content.
     void BeforeContent()
     {
         if (PendingBreak) {
             Flush();
-            Cursor.insertBlock();
+            NewBlock();
             PendingBreak = false;
         }
         if (PendingCell) {
@@ -1000,12 +1047,25 @@ private:
             else if (ch.isSurrogate())
                 Run[i] = QChar(0xFFFD);
         }
+        if (Plain) {
+            Plain->append(Run);
+            Run.clear();
+            return;
+        }
         if (!RunFormatValid) {
             RunFormat = CharFormat(RunChar);
             RunFormatValid = true;
         }
         Cursor.insertText(Run, RunFormat);
         Run.clear();
+    }
+
+    void NewBlock()
+    {
+        if (Plain)
+            Plain->append(QChar::ParagraphSeparator);
+        else
+            Cursor.insertBlock();
     }
 
     QTextCharFormat CharFormat(const TChar& c) const
@@ -1186,6 +1246,10 @@ private:
 
     void ApplyParagraph(const TPara& p, bool tableRow)
     {
+        if (Plain) {
+            PageBreakNext = false;
+            return;
+        }
         QTextBlockFormat f = BlockFormat(p, tableRow);
         PageBreakNext = false;
         int kind = 0;
@@ -1221,12 +1285,13 @@ private:
         if (PendingBreak) {
             // the previous paragraph mark ended an empty paragraph
             Flush();
-            Cursor.insertBlock();
+            NewBlock();
             PendingBreak = false;
         }
         Flush();
         ApplyParagraph(S().Para, tableRow);
-        Cursor.setBlockCharFormat(CharFormat(S().Char));
+        if (!Plain)
+            Cursor.setBlockCharFormat(CharFormat(S().Char));
         PendingBreak = true;
         PendingCell = false;
         ParagraphHasContent = false;
@@ -1290,10 +1355,14 @@ private:
     {
         BeforeContent();
         Flush();
-        // The object character carries the run's character format as well.
-        QTextCharFormat run = CharFormat(S().Char);
-        run.merge(format);
-        Cursor.insertText(QString(QChar::ObjectReplacementCharacter), run);
+        if (Plain) {
+            Plain->append(QChar::ObjectReplacementCharacter);
+        } else {
+            // The object character carries the run's character format as well.
+            QTextCharFormat run = CharFormat(S().Char);
+            run.merge(format);
+            Cursor.insertText(QString(QChar::ObjectReplacementCharacter), run);
+        }
         RunFormatValid = false;
         RunChar = TChar{};
         RunChar.Font = -2; // never equal: the next run starts afresh
@@ -1303,6 +1372,11 @@ private:
     {
         if (Pict.Kind == pkNone || !IsTextDest(parent.Dest))
             return;
+        if (Plain) {
+            ObjectGroup.Emitted = ObjectGroup.Emitted || InObject;
+            InsertObject(QTextImageFormat());
+            return;
+        }
         QByteArray data = Pict.Data;
         if (Pict.Kind == pkWmf) {
             auto span = TByteSpan(reinterpret_cast<const uint8_t*>(data.constData()),
@@ -1335,6 +1409,11 @@ private:
 
     void ObjectWithoutPicture()
     {
+        if (Plain) {
+            ObjectGroup.Emitted = true;
+            InsertObject(QTextImageFormat());
+            return;
+        }
         TPictureSizes sizes;
         sizes.GoalW = ObjectGroup.ObjW;
         sizes.GoalH = ObjectGroup.ObjH;
@@ -1374,6 +1453,15 @@ void ReadRtf(QTextDocument& document, std::string_view rtf, const TRtfReadOption
     cursor.setBlockFormat(QTextBlockFormat());
     TRtfReader(cursor, true, options).Read(rtf);
     cursor.endEditBlock();
+}
+
+QString ReadRtfText(std::string_view rtf)
+{
+    QString text;
+    text.reserve(qsizetype(rtf.size() / 2));
+    QTextCursor none;
+    TRtfReader(none, true, TRtfReadOptions{false}, &text).Read(rtf);
+    return text;
 }
 
 void InsertRtf(QTextCursor& cursor, std::string_view rtf, const TRtfReadOptions& options)

@@ -19,6 +19,8 @@
 // Malformed input never fails: unbalanced braces, truncated escapes, absurd
 // numbers and deep nesting are tolerated, the text read so far is kept.
 
+#include <QString>
+
 #include <string_view>
 
 class QTextCursor;
@@ -36,5 +38,8 @@ void ReadRtf(QTextDocument& document, std::string_view rtf, const TRtfReadOption
 // Paragraphs ended inside the RTF take its paragraph formats; the text after
 // the last paragraph mark merges into the paragraph at the cursor.
 void InsertRtf(QTextCursor& cursor, std::string_view rtf, const TRtfReadOptions& options = {});
+// The text alone, as ReadRtf would give it without building a document:
+// paragraphs separated by U+2029, line breaks U+2028, objects U+FFFC.
+QString ReadRtfText(std::string_view rtf);
 // True when the data starts like RTF ("{\rtf", leading white space allowed).
 bool LooksLikeRtf(std::string_view data);

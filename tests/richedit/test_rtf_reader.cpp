@@ -4,6 +4,7 @@
 #include "richedit/RtfReader.h"
 #include "richedit/RichEditText.h"
 
+#include <QDir>
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
@@ -241,5 +242,36 @@ TEST(RtfReader, MalformedInputNeverFails)
         QTextDocument d;
         ReadRtf(d, c.rtf, {true});
         EXPECT_EQ(PlainText(d), QString::fromUtf8(c.text)) << c.name;
+    }
+}
+
+// The plain text read without a document is the text of the document read
+// from the same RTF, for every fixture and seed and for malformed input.
+TEST(RtfReader, PlainTextMatchesTheDocument)
+{
+    std::vector<std::string> inputs = {
+        "", "hello", "{\\rtf1 abc", "{\\rtf1 a\\'e", "{\\rtf1 a\\par\\par}", "{\\rtf1 a\\par}}b",
+        "{\\rtf1\\uc-5\\u65?x\\u-10179?\\u-9216?\\u-10179?}",
+        "{\\rtf1{\\object\\objemb{\\*\\objdata 0102}}x{\\pict\\pngblip 00}\\line y\\page z}",
+        "{\\rtf1\\intbl a\\cell b\\cell\\row c\\cell\\par\\intbl\\cell\\row}",
+        "{\\rtf1{\\pntext 1.\\tab}{\\*\\pn\\pnlvlbody\\pndec}a\\par{\\field{\\*\\fldinst X}"
+        "{\\fldrslt b}}\\par}",
+        RichEdit("a{\\object{\\*\\objdata 01}{\\result{\\pict\\wmetafile8 00}}}b\\par\\par"),
+    };
+    for (const char* folder : {"/rtf", "/../../fuzz/corpus/rtf"}) {
+        QDir dir(QString::fromStdString(std::string(QUORVAT_TEST_DATA) + folder));
+        for (const QString& name : dir.entryList(QDir::Files, QDir::Name))
+            inputs.push_back(ReadFixture(QDir(QUORVAT_TEST_DATA).relativeFilePath(
+                                              dir.filePath(name)).toStdString()));
+    }
+    ASSERT_GT(inputs.size(), 15u);
+    for (const std::string& rtf : inputs) {
+        QTextDocument d;
+        ReadRtf(d, rtf, {false});
+        QStringList paragraphs;
+        for (QTextBlock b = d.begin(); b.isValid(); b = b.next())
+            paragraphs << b.text();
+        QString expected = paragraphs.join(QChar::ParagraphSeparator);
+        EXPECT_EQ(ReadRtfText(rtf), expected) << rtf.substr(0, 200);
     }
 }

@@ -1,0 +1,175 @@
+// Rich text: reading and writing RTF, and turning stored texts into plain
+// text beside unpacking them alone.
+//
+//   bench_rtf [--cli PATH] [--dir DIR] [--areas N] [--topics N] [--questions N]
+//             [--text-bytes N]
+//
+// 1. A 1 MB RTF text with character and paragraph formats (bold, italic,
+//    colours, sizes, indents, tab stops, lists): ReadRtf and WriteRtf, MB/s
+//    of RTF.
+// 2. A catalog made by `quorvat-cli sample` (by default the 100 MB catalog:
+//    20 areas, 50 topics, 20 questions, 15000 text bytes): every question and
+//    answer text unpacked alone (ReadDataBlock), and unpacked and turned into
+//    plain text (RtfToText). Goal: plain text costs at most three times the
+//    unpacking.
+
+#include "richedit/RichEditText.h"
+#include "richedit/RtfReader.h"
+#include "richedit/RtfWriter.h"
+#include "store/DataBlock.h"
+#include "store/TavCatalog.h"
+#include "store/TavFile.h"
+#include "store/TavObj.h"
+
+#include <QGuiApplication>
+#include <QTextDocument>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+double Seconds(Clock::time_point start)
+{
+    return std::chrono::duration<double>(Clock::now() - start).count();
+}
+
+template <typename F> double Best(int rounds, F f)
+{
+    double best = 1e30;
+    for (int i = 0; i < rounds; ++i) {
+        auto start = Clock::now();
+        f();
+        best = std::min(best, Seconds(start));
+    }
+    return best;
+}
+
+std::string FormattedRtf(size_t size)
+{
+    static const char* const words[] = {"Gr\\'f6\\'dfe", "W\\'e4rme", "\\'fcber", "L\\'f6sung",
+                                        "Aufgabe", "Ergebnis", "Fl\\'e4che", "Dreieck",
+                                        "Spannung", "Energie", "Z\\'e4hler", "Nenner"};
+    std::string rtf = "{\\rtf1\\ansi\\ansicpg1252\\deff0{\\fonttbl{\\f0\\fswiss\\fcharset0 "
+                      "Arial;}{\\f1\\froman\\fcharset0 Times New Roman;}}\r\n{\\colortbl "
+                      ";\\red255\\green0\\blue0;\\red0\\green128\\blue0;}\r\n\\viewkind4\\uc1";
+    unsigned n = 0;
+    while (rtf.size() < size) {
+        switch (n % 4) {
+        case 0: rtf += "\\pard\\li567\\fi-567\\tx567\\sa120 "; break;
+        case 1: rtf += "\\pard\\qc\\sb60 "; break;
+        case 2:
+            rtf += "\\pard{\\pntext\\f0 \\'b7\\tab}{\\*\\pn\\pnlvlblt\\pnf0\\pnindent0{\\pntxtb "
+                   "\\'b7}}\\li360\\fi-360\\tx360 ";
+            break;
+        default: rtf += "\\pard\\tqr\\tldot\\tx5000 "; break;
+        }
+        for (int w = 0; w < 40; ++w, ++n) {
+            const char* word = words[n % std::size(words)];
+            switch (n % 9) {
+            case 0: rtf += "\\plain\\f0\\fs20\\b " + std::string(word) + "\\plain\\f0\\fs20  "; break;
+            case 3: rtf += "{\\i\\cf1 " + std::string(word) + "} "; break;
+            case 5: rtf += "\\f1\\fs24 " + std::string(word) + "\\f0\\fs20  "; break;
+            case 7: rtf += std::string(word) + "\\tab "; break;
+            default: rtf += std::string(word) + " "; break;
+            }
+        }
+        rtf += "\\par\r\n";
+    }
+    return rtf + "}\r\n";
+}
+
+void Collect(TTavObj* node, std::vector<TTavObj*>& texts)
+{
+    for (TTavObj* c = node->FirstChild(); c; c = c->Next) {
+        if (c->IsList())
+            Collect(c, texts);
+        else if (c->Key == Keys::frag || c->Key == Keys::antw)
+            texts.push_back(c);
+    }
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    std::string cli = "./tools/quorvat-cli", dir = "/tmp";
+    std::string areas = "20", topics = "50", questions = "20", textBytes = "15000";
+    for (int i = 1; i + 1 < argc; i += 2) {
+        std::string option = argv[i];
+        if (option == "--cli")
+            cli = argv[i + 1];
+        else if (option == "--dir")
+            dir = argv[i + 1];
+        else if (option == "--areas")
+            areas = argv[i + 1];
+        else if (option == "--topics")
+            topics = argv[i + 1];
+        else if (option == "--questions")
+            questions = argv[i + 1];
+        else if (option == "--text-bytes")
+            textBytes = argv[i + 1];
+    }
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QGuiApplication app(argc, argv);
+
+    std::string rtf = FormattedRtf(1 << 20);
+    double mb = rtf.size() / 1e6;
+    QTextDocument document;
+    double read = Best(3, [&] { ReadRtf(document, rtf); });
+    std::string written;
+    double write = Best(3, [&] { written = WriteRtf(document); });
+    double plain = Best(3, [&] { (void)RtfToText(rtf); });
+    std::printf("1 MB RTF with formats (%.2f MB, %d paragraphs):\n", mb, document.blockCount());
+    std::printf("  ReadRtf    %7.3f s  %6.1f MB/s\n", read, mb / read);
+    std::printf("  WriteRtf   %7.3f s  %6.1f MB/s (%.2f MB written)\n", write,
+                written.size() / 1e6 / write, written.size() / 1e6);
+    std::printf("  RtfToText  %7.3f s  %6.1f MB/s\n", plain, mb / plain);
+
+    std::string name = dir + "/bench_rtf_sample.kat";
+    std::string make = cli + " sample " + name + " --areas " + areas + " --topics " + topics +
+                       " --questions " + questions + " --text-bytes " + textBytes;
+    if (std::system(make.c_str()) != 0) {
+        std::fprintf(stderr, "failed: %s\n", make.c_str());
+        return 1;
+    }
+    auto file = TTavFile::OpenFile(TTavCatalog::ClassInfo(), name, TOpenMode::ReadOnly);
+    std::vector<TTavObj*> texts;
+    Collect(file->Root, texts);
+    size_t rtfBytes = 0;
+    for (TTavObj* t : texts)
+        rtfBytes += ReadDataBlock(t).size(); // loads the blocks and warms the cache
+    double unpack = Best(3, [&] {
+        for (TTavObj* t : texts)
+            (void)ReadDataBlock(t);
+    });
+    std::vector<std::string> contents;
+    for (TTavObj* t : texts)
+        contents.push_back(ReadDataBlock(t));
+    size_t chars = 0;
+    double textAlone = Best(3, [&] {
+        chars = 0;
+        for (const std::string& rtf : contents)
+            chars += size_t(RtfToText(rtf).size());
+    });
+    double both = Best(3, [&] {
+        for (TTavObj* t : texts)
+            (void)RtfToText(ReadDataBlock(t));
+    });
+    std::printf("%zu texts of %s (%.1f MB of RTF, %zu characters of text):\n", texts.size(),
+                name.c_str(), rtfBytes / 1e6, chars);
+    std::printf("  unpacking alone          %7.3f s  %6.1f MB/s\n", unpack, rtfBytes / 1e6 / unpack);
+    std::printf("  RtfToText alone          %7.3f s  %6.1f MB/s\n", textAlone,
+                rtfBytes / 1e6 / textAlone);
+    std::printf("  unpacking and RtfToText  %7.3f s  %6.1f MB/s  %.2f x unpacking\n", both,
+                rtfBytes / 1e6 / both, both / unpack);
+    file.reset();
+    std::remove(name.c_str());
+    return 0;
+}
