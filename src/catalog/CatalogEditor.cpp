@@ -21,7 +21,6 @@
 
 namespace {
 
-
 constexpr int DefaultSplitPosition = 10922;
 constexpr int SplitMinimum = 120;
 

@@ -585,7 +585,13 @@ void CheckTreeInsertion(TNodeView* tree, TTavObj* node, bool select)
     if (!parentItem)
         return;
     QTreeWidgetItem* item = FindNodeItem(tree, node);
-    if (!item || item->parent() != parentItem)
+    if (item && item->parent() != parentItem) {
+        // An item left elsewhere would show the node twice.
+        Unregister(tree, item);
+        delete item;
+        item = nullptr;
+    }
+    if (!item)
         item = MakeNewTreeNode(tree, parentItem, node);
     CheckTreePathUp(tree, node->Parent);
     if (select)
