@@ -163,6 +163,7 @@ void SaveFullTextFromMemo(IRichEditWindow& window, TTavObj* node, TTavKey key,
 
 void SaveTextFromMemo(IRichEditWindow& window, TTavObj* node, TTavKey key)
 {
+    TAV_ASSERT(node && node->IsList());
     if (window.GetTextLength() == 0) {
         if (TTavObj* old = Child(node, key))
             old->Delete();
@@ -178,6 +179,7 @@ void SaveTextFromMemo(IRichEditWindow& window, TTavObj* node, TTavKey key)
 void SaveGraphicsFromMemo(IRichEditWindow& window, TTavObj* node, char pictureLetter,
                           bool keepRawPositions)
 {
+    TAV_ASSERT(node && node->IsList() && pictureLetter);
     char objectLetter = OleObjectForPictureTag(pictureLetter);
     CloseRichEditObjects(window, 2);
     int count = window.GetObjectCount();

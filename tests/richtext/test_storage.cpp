@@ -362,4 +362,8 @@ TEST(RichTextStorage, NaturalSizeOfStoredPictures)
     EXPECT_EQ(h.PicWGoal, 1440);
     EXPECT_EQ(h.PicHGoal, 1440);
     EXPECT_EQ(Blocks(c.Question), "o001");
+    // 28 + 48 bytes are stored unpacked, larger pictures packed.
+    EXPECT_EQ(Child(c.Question, MAKETYPE_NO('o', 1))->GetData()[0], 'S');
+    SaveFullTextFromMemo(*WindowWithText("x"), c.Question, Keys::kopf, false);
+    EXPECT_EQ(Blocks(c.Question), "");
 }
