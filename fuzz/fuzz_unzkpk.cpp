@@ -5,6 +5,7 @@
 //                that the same bytes come again;
 //   bit 7 set:   the rest is data; pack it, unpack it, and compare.
 
+#include "UnpackCheck.h"
 #include "pack/PackStream.h"
 #include "pack/UnpackStream.h"
 #include "support/Errors.h"
@@ -15,34 +16,6 @@
 #include <vector>
 
 namespace {
-
-void Decode(uint8_t mode, const uint8_t* data, size_t size)
-{
-    TConstMemoryStream source(data, false, int64_t(size));
-    try {
-        TUnpackStream stream(&source);
-        std::vector<uint8_t> out(size_t(stream.Size()));
-        size_t piece = size_t(1) << (mode & 0x0F);
-        size_t done = 0;
-        while (done < out.size()) {
-            size_t n = std::min(piece, out.size() - done);
-            if (stream.Read(out.data() + done, int64_t(n)) != int64_t(n))
-                __builtin_trap();
-            done += n;
-        }
-        if (stream.Read(out.data(), 1) != 0)
-            __builtin_trap();
-        if (mode & 0x10) {
-            size_t half = out.size() / 2;
-            stream.Seek(int64_t(half), TSeekOrigin::Beginning);
-            std::vector<uint8_t> again(out.size() - half);
-            stream.ReadBuffer(again.data(), int64_t(again.size()));
-            if (!again.empty() && std::memcmp(again.data(), out.data() + half, again.size()) != 0)
-                __builtin_trap();
-        }
-    } catch (const ETavError&) {
-    }
-}
 
 void RoundTrip(const uint8_t* data, size_t size)
 {
@@ -72,6 +45,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     if (mode & 0x80)
         RoundTrip(data + 1, size - 1);
     else
-        Decode(mode, data + 1, size - 1);
+        CheckUnpacker<TUnpackStream>(mode, data + 1, size - 1);
     return 0;
 }
