@@ -8,6 +8,8 @@
 #include "support/Stream.h"
 
 #include <QDir>
+#include <QFileInfo>
+#include <QImage>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QStandardPaths>
@@ -192,13 +194,56 @@ TEST(RtfRoundTrip, DocumentBuiltThroughTheWindow)
     EXPECT_EQ(back.LineSpacingRule, 1);
 }
 
+namespace {
+
+// Our RTF converted to PDF by the word processor; empty when it failed.
+QString ConvertToPdf(const QTemporaryDir& dir, const std::string& rtf, const QString& name)
+{
+    QString path = dir.filePath(name + ".rtf");
+    {
+        std::ofstream out(path.toStdString(), std::ios::binary);
+        out << rtf;
+    }
+    QProcess convert;
+    convert.start(QStandardPaths::findExecutable("soffice"),
+                  {"--headless", "-env:UserInstallation=file://" + dir.filePath("profile"),
+                   "--convert-to", "pdf", "--outdir", dir.path(), path});
+    if (!convert.waitForFinished(240000))
+        return {};
+    QString pdf = dir.filePath(name + ".pdf");
+    return QFileInfo::exists(pdf) ? pdf : QString();
+}
+
+QString PdfText(const QString& pdf)
+{
+    QProcess text;
+    text.start(QStandardPaths::findExecutable("pdftotext"), {pdf, "-"});
+    text.waitForFinished(60000);
+    return QString::fromUtf8(text.readAllStandardOutput());
+}
+
+QString WithoutSpace(QString text)
+{
+    static const QRegularExpression space("\\s+");
+    text.remove(space);
+    text.remove(QChar(0x00AD));
+    return text;
+}
+
+bool PeerToolsMissing()
+{
+    return QStandardPaths::findExecutable("soffice").isEmpty() ||
+           QStandardPaths::findExecutable("pdftotext").isEmpty() ||
+           QStandardPaths::findExecutable("pdftoppm").isEmpty();
+}
+
+} // namespace
+
 // A word processor opens what we write with the same text in the same order.
 TEST(RtfRoundTrip, PeerWordProcessorReadsOurRtf)
 {
-    QString soffice = QStandardPaths::findExecutable("soffice");
-    QString pdftotext = QStandardPaths::findExecutable("pdftotext");
-    if (soffice.isEmpty() || pdftotext.isEmpty())
-        GTEST_SKIP() << "soffice or pdftotext not installed";
+    if (PeerToolsMissing())
+        GTEST_SKIP() << "soffice, pdftotext or pdftoppm not installed";
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
     QTextDocument d;
@@ -210,24 +255,61 @@ TEST(RtfRoundTrip, PeerWordProcessorReadsOurRtf)
     end.insertBlock();
     InsertRtf(end, WriteRtf(more));
     std::string rtf = WriteRtf(d);
-    QString path = dir.filePath("ours.rtf");
-    {
-        std::ofstream out(path.toStdString(), std::ios::binary);
-        out << rtf;
-    }
-    QProcess convert;
-    convert.start(soffice, {"--headless", "-env:UserInstallation=file://" + dir.filePath("profile"),
-                            "--convert-to", "pdf", "--outdir", dir.path(), path});
-    ASSERT_TRUE(convert.waitForFinished(240000));
-    QProcess text;
-    text.start(pdftotext, {dir.filePath("ours.pdf"), "-"});
-    ASSERT_TRUE(text.waitForFinished(60000));
-    QString peer = QString::fromUtf8(text.readAllStandardOutput());
-    QString ours = RtfToText(rtf);
-    static const QRegularExpression space("\\s+");
-    peer.remove(space);
-    ours.remove(space);
-    ours.remove(QChar(0x00AD));
+    QString pdf = ConvertToPdf(dir, rtf, "ours");
+    ASSERT_FALSE(pdf.isEmpty());
+    QString ours = WithoutSpace(RtfToText(rtf));
     EXPECT_FALSE(ours.isEmpty());
-    EXPECT_EQ(peer, ours);
+    EXPECT_EQ(WithoutSpace(PdfText(pdf)), ours);
+}
+
+// Our picture and object groups open in the word processor: the text stays
+// whole and the metafile is drawn with its shapes, bitmap and text.
+TEST(RtfRoundTrip, PeerWordProcessorShowsOurPictures)
+{
+    if (PeerToolsMissing())
+        GTEST_SKIP() << "soffice, pdftotext or pdftoppm not installed";
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    auto pictures = RichEditWindow();
+    std::string fixture = ReadFixture("rtf/re_pictures.rtf");
+    TConstMemoryStream in(fixture.data(), false, int64_t(fixture.size()));
+    StreamIntoRichEdit(*pictures, SF_RTF, in);
+    ASSERT_EQ(pictures->GetObjectCount(), 3);
+    auto window = RichEditWindow();
+    std::string formats = ReadFixture("rtf/lo_formats.rtf");
+    TConstMemoryStream text(formats.data(), false, int64_t(formats.size()));
+    StreamIntoRichEdit(*window, SF_RTF, text);
+    for (int i : {2, 1, 0}) {
+        TRichEditObject object = pictures->GetObject(i);
+        object.Extent *= 2; // large enough to find on the page
+        window->SetSelection(10 * i + 5, 10 * i + 5);
+        window->InsertObject(object);
+    }
+    std::string rtf = WriteRtf(*window->Document(), TRtfWriteOptions{TRtfObjectMode::Groups});
+    QString pdf = ConvertToPdf(dir, rtf, "pictures");
+    ASSERT_FALSE(pdf.isEmpty());
+    // The metafile's own text records come out as text of the PDF.
+    QString peer = WithoutSpace(PdfText(pdf));
+    EXPECT_EQ(peer.count(QString::fromUtf8("HalloWeltä")), 1);
+    peer.remove(QString::fromUtf8("HalloWeltä"));
+    EXPECT_EQ(peer, WithoutSpace(RtfToText(rtf)));
+
+    QProcess raster;
+    raster.start(QStandardPaths::findExecutable("pdftoppm"),
+                 {"-r", "40", "-png", "-f", "1", "-l", "1", pdf, dir.filePath("page")});
+    ASSERT_TRUE(raster.waitForFinished(60000));
+    QImage page(dir.filePath("page-1.png"));
+    ASSERT_FALSE(page.isNull());
+    int blue = 0, green = 0, yellow = 0;
+    for (int y = 0; y < page.height(); ++y) {
+        for (int x = 0; x < page.width(); ++x) {
+            QColor c = page.pixelColor(x, y);
+            blue += c.blue() > 200 && c.red() < 60 && c.green() < 60;
+            green += c.green() > 200 && c.red() < 60 && c.blue() < 60;
+            yellow += c.red() > 200 && c.green() > 200 && c.blue() < 60;
+        }
+    }
+    EXPECT_GT(blue, 10);   // the metafile's rectangle
+    EXPECT_GT(green, 10);  // its ellipse
+    EXPECT_GT(yellow, 2);  // its bitmap
 }
