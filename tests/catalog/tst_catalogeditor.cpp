@@ -203,6 +203,36 @@ private slots:
         QCOMPARE(Tree()->currentItem(), TreeItem(Question(2, 0, 2)));
     }
 
+    void statusOfOneQuestion()
+    {
+        // A question with reference number and change stamp shows both.
+        TTavObj* question = Question(2, 1, 4);
+        TTimeRef stamp;
+        stamp.Ticks = 123456789;
+        stamp.Years = 56; // 2026
+        uint8_t bytes[8];
+        std::memcpy(bytes, &stamp, sizeof bytes);
+        Transaction(File(), "Stempel", [&] {
+            AddChild(question, Keys::refn)->SetData(bytes, 8);
+            AddChild(question, Keys::refe)->SetData(bytes, 8);
+        });
+        ShowInTree(question);
+        QTRY_COMPARE(Summary(), QStringLiteral("Aufgabe 3.2.5"));
+        QCOMPARE(Panel("StatusRefNo"), QString::fromStdString(TimeRefMakeDisplay(stamp)));
+        QVERIFY(!Panel("StatusRefNo").isEmpty());
+        QVERIFY(Panel("StatusDate").contains(QStringLiteral("26")));
+        // Domains Anwendung and Transfer.
+        QCOMPARE(Panel("StatusDomains"), QStringLiteral(" AT") + QString(13, QLatin1Char(' ')));
+        // Another question without them: the panels are empty again.
+        ShowInTree(Question(2, 1, 3));
+        QTRY_COMPARE(Summary(), QStringLiteral("Aufgabe 3.2.4"));
+        QCOMPARE(Panel("StatusRefNo"), QString());
+        QCOMPARE(Panel("StatusDate"), QString());
+        // The catalog root: no question panels at all.
+        ShowInTree(Root());
+        QTRY_COMPARE(Panel("StatusDomains"), QString());
+    }
+
     void statesAndOverlays()
     {
         // Geometrie holds a marked and edited question; Prozentrechnung a
