@@ -399,9 +399,20 @@ void CloseTavFile(const TTavFileRef& ref)
 
 bool QuerySaveAllFiles(int mode)
 {
-    for (const TTavFileRef& ref : OpenDocuments())
+    for (const TTavFileRef& ref : OpenDocuments()) {
+        if (mode == smSave) {
+            // A saved document without changes has nothing to write. Writing
+            // it anyway would stop the whole command at a document that
+            // cannot be written (a catalog read from a write-protected file
+            // for an exam collection) before the changed ones are saved.
+            TTavFile* file = ref->GetFile();
+            FlushFileChanges(file);
+            if (!file->Modified && !file->FileName.empty())
+                continue;
+        }
         if (SaveTavFile(ref, mode) == idCancel)
             return false;
+    }
     return true;
 }
 

@@ -62,6 +62,7 @@ void FlushFileChanges(TTavFile* file);
 int SaveTavFile(const TTavFileRef& file, int mode);
 void CloseTavFile(const TTavFileRef& file);
 // Saves (or asks about) every open document; false when the user cancelled.
+// Saving skips documents that have a file and no changes.
 bool QuerySaveAllFiles(int mode);
 
 // All open documents, in the order they were opened.

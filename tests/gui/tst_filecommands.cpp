@@ -208,6 +208,31 @@ private slots:
         two.reset();
     }
 
+    void saveAllPassesUnchangedWriteProtectedDocuments()
+    {
+        const QString locked = Path(QStringLiteral("gesperrt.kat"));
+        const QString changed = Path(QStringLiteral("geaendert.kat"));
+        WriteCatalogFile(locked, "Gesperrt");
+        WriteCatalogFile(changed, "Geändert");
+        QVERIFY(QFile::setPermissions(locked, QFile::ReadOwner | QFile::ReadGroup));
+        // Opened first, as the catalog of an exam collection would be.
+        TTavFileRef reference = OpenTavFile(locked, false, true);
+        TTavFileRef ref = OpenTavFile(changed, true);
+        SetTitle(*ref->GetFile(), "Geändert und gespeichert");
+        EditorOf(ref)->Actions().FileSaveAll->trigger();
+        QCOMPARE(FUi->Messages.size(), size_t(0));
+        QCOMPARE(ReadTitle(changed), std::string("Geändert und gespeichert"));
+        QVERIFY(!QFile::exists(Path(QStringLiteral("gesperrt.~ka"))));
+        // A changed document that cannot be written still says so.
+        SetTitle(*reference->GetFile(), "Auch geändert");
+        QVERIFY(!RunCommand([] { QuerySaveAllFiles(smSave); }));
+        QVERIFY(FUi->Shown("ist schreibgeschützt."));
+        reference->GetFile()->SetModified(false);
+        QFile::setPermissions(locked, QFile::ReadOwner | QFile::WriteOwner);
+        reference.reset();
+        ref.reset();
+    }
+
     void saveThroughTheQtDialogs()
     {
         TQtUserInteraction qt;
