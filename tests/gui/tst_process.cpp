@@ -72,6 +72,9 @@ private slots:
             << QStringList({"dialog Die Datei", "window Erdkunde.kat"});
         QTest::newRow("damaged only") << QStringList({"kaputt.kat"})
                                       << QStringList({"dialog Die Datei", "window Quorvat 4"});
+        QTest::newRow("good and missing")
+            << QStringList({"Erdkunde.kat", "fehlt.kat"})
+            << QStringList({"dialog Beim Öffnen der Datei", "window Erdkunde.kat"});
         QTest::newRow("missing") << QStringList({"fehlt.kat"})
                                  << QStringList({"dialog Beim Öffnen der Datei",
                                                  "window Quorvat 4"});
