@@ -85,7 +85,9 @@ bool IsDecimal(const QString& text)
 bool ReadIni(QIODevice& device, QSettings::SettingsMap& map)
 {
     QString section;
-    const QString content = QString::fromUtf8(device.readAll());
+    QString content = QString::fromUtf8(device.readAll());
+    if (content.startsWith(QChar(0xfeff))) // saved by an editor with a byte order mark
+        content.remove(0, 1);
     const auto lines = content.split(QLatin1Char('\n'));
     for (QString line : lines) {
         line = line.trimmed();

@@ -133,6 +133,21 @@ private slots:
                  QStringLiteral("d"));
     }
 
+    void fileSavedByAnEditor()
+    {
+        QString name;
+        auto store = NewStore(&name);
+        store.reset();
+        WriteFile(name, QStringLiteral("\ufeff[Style]\r\nStyle=2\r\n; Kommentar\r\n\r\n"
+                                       "[Files]\r\ntav1 = \"/a b/c.kat\"  \r\n"));
+        TSettings reader;
+        reader.SetCompanyName(QStringLiteral("Velmora"));
+        reader.SetApplicationName(QFileInfo(name).completeBaseName());
+        QCOMPARE(reader.ReadInteger(QStringLiteral("Style"), QStringLiteral("Style"), 0), 2);
+        QCOMPARE(reader.ReadString(QStringLiteral("Files"), QStringLiteral("tav1")),
+                 QStringLiteral("/a b/c.kat"));
+    }
+
     void writingAnIntegerKeepsTheKind()
     {
         QString name;
