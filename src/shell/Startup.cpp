@@ -86,7 +86,7 @@ TQuorvatApplication::TQuorvatApplication(int& argc, char** argv) : QApplication(
 {
     setOrganizationName(QStringLiteral("Velmora"));
     setApplicationName(QStringLiteral("Quorvat"));
-    setApplicationDisplayName(QStringLiteral("Quorvat"));
+    // No display name: the platform would append it to every window title.
     setApplicationVersion(QStringLiteral("4.0"));
     setQuitOnLastWindowClosed(false);
     setWindowIcon(Images::ApplicationIcon());
