@@ -421,6 +421,21 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(splash.isNull(), 3000);
     }
 
+    void resetRestoresTheDefaultRectangle()
+    {
+        QRect area = QGuiApplication::primaryScreen()->availableGeometry();
+        QRect expected = area.adjusted(64, 64, -64, -64);
+        FMain->setGeometry(area.x() + 5, area.y() + 5, 300, 200);
+        FMain->Actions().ViewReset->trigger();
+        QCOMPARE(FMain->geometry(), expected);
+        QCOMPARE(AppSettings().ReadString(QStringLiteral("Windows"), QStringLiteral("EmptyEditor")),
+                 QStringLiteral("%1,%2,%3,%4")
+                     .arg(expected.x())
+                     .arg(expected.y())
+                     .arg(expected.width())
+                     .arg(expected.height()));
+    }
+
     void enableAction()
     {
         QAction action(QStringLiteral("&Löschen"));
