@@ -8,6 +8,7 @@
 #include "shell/CommonData.h"
 #include "shell/EmptyEditor.h"
 #include "shell/NewFileDialog.h"
+#include "shell/PasswordDialog.h"
 #include "shell/PlaceholderEditor.h"
 #include "shell/QtUserInteraction.h"
 #include "shell/Startup.h"
@@ -21,6 +22,7 @@
 #include <QFileDialog>
 #include <QGroupBox>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QRadioButton>
@@ -508,6 +510,44 @@ private slots:
             QVERIFY(FMain->isVisible());
         }
         reference.reset();
+    }
+
+    void passwordDialogWhenAReferenceIsOpenedForEditing()
+    {
+        TQtUserInteraction qt;
+        SetUserInteraction(&qt);
+        const QString path = Path(QStringLiteral("dialog geschuetzt.kat"));
+        WriteCatalogFile(path, "Geschützt", {}, "schreiben", "voll");
+        TTavFileRef reference = OpenTavFile(path, false, true);
+        QCOMPARE(int(reference->GetFile()->Access), 3);
+
+        struct TSeen {
+            QString Title, Name, Cancel;
+            bool OkBefore = true, OkAfter = false;
+        } seen;
+        WhenModal([&](QWidget* modal) {
+            auto* form = qobject_cast<TQueryPasswordForm*>(modal);
+            QVERIFY(form);
+            seen.Title = form->windowTitle();
+            seen.Name = form->findChild<QLabel*>(QStringLiteral("FilenameLabel"))->text();
+            seen.Cancel = form->CancelButton()->text();
+            seen.OkBefore = form->OkButton()->isEnabled();
+            QTest::keyClicks(form->PasswordEdit(), QStringLiteral("schreiben"));
+            seen.OkAfter = form->OkButton()->isEnabled();
+            form->OkButton()->click();
+        });
+        TTavFileRef edited = OpenTavFile(path, true);
+        QCOMPARE(edited.get(), reference.get());
+        QCOMPARE(seen.Title, QStringLiteral("Kennwort"));
+        QCOMPARE(seen.Name, path);
+        QCOMPARE(seen.Cancel, QStringLiteral("Nur lesen"));
+        QVERIFY(!seen.OkBefore);
+        QVERIFY(seen.OkAfter);
+        QCOMPARE(int(reference->GetFile()->Access), 2);
+        QVERIFY(EditorOf(reference)->isVisible());
+        edited.reset();
+        reference.reset();
+        SetUserInteraction(FUi.get());
     }
 
     void openedForEditingFirstAsksOnce()
