@@ -219,7 +219,7 @@ void TCatalogEditor::ShowTreeItem(QTreeWidgetItem* item)
         FSelector->EnableEventHandlers();
     }
     TTavObj* node = ItemNode(item);
-    if (item == FCurrentItem && node == FCurrentNode)
+    if (item && item == FCurrentItem && node == FCurrentNode)
         return;
     FCurrentItem = item;
     FCurrentNode = node;

@@ -614,6 +614,24 @@ private slots:
         QVERIFY(Tree()->topLevelItem(0)->isExpanded());
     }
 
+    void withoutDocument()
+    {
+        // A window that drops its document shows the placeholder and says so.
+        FEditor->SetFile(nullptr);
+        QCOMPARE(RightPane()->objectName(), QStringLiteral("Informer"));
+        QCOMPARE(qobject_cast<QLabel*>(RightPane())->text(),
+                 QStringLiteral("Kein Objekt ausgewählt."));
+        QCOMPARE(Tree()->topLevelItemCount(), 0);
+        QCOMPARE(Tree()->LookupTable()->size(), 0);
+        QVERIFY(!Tree()->isEnabled());
+        QTRY_COMPARE(Summary(), QStringLiteral("Keine Datei geöffnet"));
+        // Showing the document again rebuilds the views.
+        FEditor->SetFile(FRef);
+        QCOMPARE(AllItems(Tree()).size(), 1 + SampleAreas + SampleTopics + SampleQuestions);
+        QVERIFY(Tree()->isEnabled());
+        CheckViews();
+    }
+
     void splitPositionIsKept()
     {
         FEditor->resize(1000, 700);
