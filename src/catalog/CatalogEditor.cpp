@@ -178,6 +178,12 @@ TCatalogEditor::TCatalogEditor(QWidget* parent) : TEmptyEditor(parent)
         if (!item->parent() && ItemNode(item) && !ItemNode(item)->Parent)
             item->setExpanded(true); // the root stays open
     });
+    connect(FSelector, &QTreeWidget::itemSelectionChanged, this, [this] {
+        // The tree always has its current item selected (Ctrl+click cannot clear it).
+        QTreeWidgetItem* current = FSelector->currentItem();
+        if (current && !current->isSelected())
+            current->setSelected(true);
+    });
     connect(FLister, &QTreeWidget::itemSelectionChanged, this, [this] {
         MarkStatusDirty();
         if (QApplication::mouseButtons() != Qt::NoButton)

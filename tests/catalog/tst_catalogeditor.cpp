@@ -192,6 +192,12 @@ private slots:
         SelectRows({4});
         QTRY_COMPARE(Summary(), QStringLiteral("Aufgabe 3.1.5"));
 
+        // Ctrl+click on the tree's item keeps it selected.
+        QTreeWidgetItem* topicItem = TreeItem(Topic(2, 0));
+        QTest::mouseClick(Tree()->viewport(), Qt::LeftButton, Qt::ControlModifier,
+                          Tree()->visualItemRect(topicItem).center());
+        QCOMPARE(GetTreeSelection(Tree()), TTavObjs({Topic(2, 0)}));
+
         // Double-clicking a row shows its node in the tree.
         QTreeWidgetItem* row = List()->topLevelItem(2);
         QTest::mouseClick(List()->viewport(), Qt::LeftButton, {},
