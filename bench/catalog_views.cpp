@@ -7,8 +7,9 @@
 // whose topics hold 1,000 questions each. Measures, best of three: opening
 // the large catalog in its window until the tree is shown and painted;
 // selecting a topic with 1,000 questions until its list is filled and
-// painted; and scrolling the fully expanded tree of the large catalog one
-// page at a time, each page painted.
+// painted; deleting all rows of that topic in one step and undoing it; and
+// scrolling the fully expanded tree of the large catalog one page at a
+// time, each page painted.
 
 #include "catalog/CatalogEditor.h"
 #include "catalog/NodeViews.h"
@@ -125,6 +126,30 @@ int main(int argc, char** argv)
         return t;
     });
 
+    // All rows of the 1,000-question topic deleted in one step, then undone:
+    // every row and item follows its own notification.
+    double deleteUndo = Best(3, [&] {
+        TTavFileRef ref = OpenTavFile(QString::fromStdString(topics), true);
+        TCatalogEditor* editor = EditorOf(ref);
+        TTavObj* topic = ref->GetFile()->Root->FirstOfLetter('G')->FirstOfLetter('T');
+        editor->ShowNode(topic);
+        Settle(editor);
+        editor->Lister()->setFocus();
+        editor->SetSelectionSource(2);
+        editor->Lister()->selectAll();
+        auto start = Clock::now();
+        editor->ExecuteEditCommand(3, 1, 2);
+        Settle(editor);
+        ref->GetFile()->Undo->Undo();
+        Settle(editor);
+        double t = Seconds(start);
+        rows = editor->Lister()->topLevelItemCount();
+        ref->GetFile()->Modified = false;
+        CloseTavFile(ref);
+        QCoreApplication::processEvents();
+        return t;
+    });
+
     int pages = 0;
     double scroll = Best(3, [&] {
         TTavFileRef ref = OpenTavFile(QString::fromStdString(large), true);
@@ -151,6 +176,8 @@ int main(int argc, char** argv)
                 open, items);
     std::printf("%-52s %8.3f s  (%d rows)\n", "select a topic until its list is filled", select,
                 rows);
+    std::printf("%-52s %8.3f s  (%d rows back)\n", "delete 1,000 rows in one step and undo",
+                deleteUndo, rows);
     std::printf("%-52s %8.2f ms (%d pages)\n", "scroll the expanded tree, per painted page",
                 scroll * 1000, pages);
     std::remove(large.c_str());

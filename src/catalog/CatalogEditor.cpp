@@ -19,6 +19,8 @@
 #include <QStatusBar>
 #include <QVBoxLayout>
 
+#include <utility>
+
 namespace {
 
 constexpr int DefaultSplitPosition = 10922;
@@ -351,6 +353,9 @@ void TCatalogEditor::NotifyNode(int code, TTavObj* node)
             MarkStatusDirty();
             break;
         }
+        case tnMoving:
+            FMoveSource = node->Parent;
+            break;
         case tnMoved: {
             CheckTreeMotion(FSelector, node);
             bool listed = node->Parent == FCurrentNode;
@@ -361,6 +366,15 @@ void TCatalogEditor::NotifyNode(int code, TTavObj* node)
             TTavObj* row = RowOf(node);
             if (row && row != node)
                 CheckListMotion(FLister, row, true);
+            // The container the node left shows the state without it.
+            TTavObj* source = std::exchange(FMoveSource, nullptr);
+            if (source && source != node->Parent) {
+                CheckTreeModification(FSelector, source);
+                CheckListModification(FLister, source, source->Parent == FCurrentNode);
+                TTavObj* sourceRow = RowOf(source);
+                if (sourceRow && sourceRow != source)
+                    CheckListModification(FLister, sourceRow, true);
+            }
             MarkStatusDirty();
             break;
         }

@@ -109,6 +109,7 @@ private:
 
     QTreeWidgetItem* FCurrentItem = nullptr;
     TTavObj* FCurrentNode = nullptr;
+    TTavObj* FMoveSource = nullptr; // the parent of the node being moved
     int FSelectionSource = 0;
     bool FStatusDirty = true;
     int FSplitPosition = 10922;

@@ -15,6 +15,8 @@
 namespace {
 
 constexpr int NodeRole = Qt::UserRole + 1;
+// The state bits a tree item shows (ObjGetStateBits when it was last updated).
+constexpr int StateRole = Qt::UserRole + 2;
 
 bool IsSelectionEntry(const TTavObj* node)
 {
@@ -535,8 +537,9 @@ void UpdateTreeNode(TNodeView* tree, QTreeWidgetItem* item, TTavObj* node, bool 
         return;
     int image = ObjImageIndex(node, false);
     int selected = sameSelectedImage ? image : ObjSelectedIndex(node, false);
-    QIcon icon = NodeIcon(image, selected, ObjOverlayIndex(node));
-    item->setIcon(0, icon);
+    int state = ObjOverlayIndex(node);
+    item->setIcon(0, NodeIcon(image, selected, state));
+    item->setData(0, StateRole, state);
     item->setText(0, QString::fromStdString(ObjDescription(node)));
     item->setFont(0, ItemFont(tree, node));
 }
@@ -624,7 +627,6 @@ void CheckTreeMotion(TNodeView* tree, TTavObj* node)
         delete item;
         if (node->Parent)
             CheckTreeInsertion(tree, node->Parent, false);
-        CheckTreePathUp(tree, node);
         return;
     }
     // Before the item of the next sibling that has one (properties and
@@ -657,7 +659,9 @@ void CheckTreeMotion(TNodeView* tree, TTavObj* node)
         if (wasSelected)
             item->setSelected(true);
     }
-    CheckTreePathUp(tree, node);
+    // The node's subtree is unchanged; its new parent's is not.
+    UpdateTreeNode(tree, item, node);
+    CheckTreePathUp(tree, node->Parent);
 }
 
 void CheckTreeModification(TNodeView* tree, TTavObj* node)
@@ -667,16 +671,27 @@ void CheckTreeModification(TNodeView* tree, TTavObj* node)
 
 void CheckTreePathUp(TNodeView* tree, TTavObj* node)
 {
+    if (!node)
+        return;
+    TTavObj* root = node->File ? node->File->Root : nullptr;
     for (TTavObj* n = node; n; n = n->Parent) {
         if (n->Key == Keys::ARBL)
             break;
         QTreeWidgetItem* item = FindNodeItem(tree, n);
         if (!item)
             continue;
+        QVariant before = item->data(0, StateRole);
         UpdateTreeNode(tree, item, n);
-        if (!n->Parent)
-            item->setExpanded(true);
+        // A container's state depends on its subtree only, and captions and
+        // images of containers not at all: when the state of this item stays,
+        // so does every ancestor's. This keeps bulk changes from computing
+        // the states of large areas once per node.
+        if (before.isValid() && before.toInt() == item->data(0, StateRole).toInt())
+            break;
     }
+    if (root && root->Key != Keys::ARBL)
+        if (QTreeWidgetItem* rootItem = FindNodeItem(tree, root))
+            rootItem->setExpanded(true);
 }
 
 void CheckListInsertion(TNodeView* list, TTavObj* node, bool belongs, int flags)

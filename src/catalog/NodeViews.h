@@ -133,6 +133,8 @@ void CheckTreeInsertion(TNodeView* tree, TTavObj* node, bool select);
 void CheckTreeDeletion(TNodeView* tree, TTavObj* node);
 void CheckTreeMotion(TNodeView* tree, TTavObj* node);
 void CheckTreeModification(TNodeView* tree, TTavObj* node);
+// Captions, images and state pictures of the node and its ancestors, after a
+// change in the node's subtree (ancestors whose state stays are left alone).
 void CheckTreePathUp(TNodeView* tree, TTavObj* node);
 
 // Flags of CheckListInsertion: select, make the single current row, focus.

@@ -8,6 +8,7 @@
 #include "catalog/CatalogEditor.h"
 #include "catalog/NodeViews.h"
 #include "shell/EditCommands.h"
+#include "shell/Images.h"
 #include "shell/Startup.h"
 #include "shell/TavFactory.h"
 #include "store/TavCatalog.h"
@@ -29,6 +30,13 @@ constexpr int SampleQuestions = 40;
 std::string Title(TTavObj* node)
 {
     return ObjGetText(node, Keys::titl);
+}
+
+// The item's picture is the node image with the overlay of `state`.
+bool ShowsState(const QTreeWidgetItem* item, int image, int state)
+{
+    return item->icon(0).pixmap(16, 16).toImage() ==
+           Images::ObjectPixmap(image, state, 1.0).toImage();
 }
 
 int UndoCount(TTavFile* file)
@@ -344,6 +352,30 @@ private slots:
             QVERIFY(AllItems(Tree()).contains(item));
         CheckViews();
         QTRY_COMPARE(Summary(), QStringLiteral("Thema 2.1: 5 Aufgaben"));
+    }
+
+    void movingToAnotherTopic()
+    {
+        // A marked question moves from the topic shown to another topic: the
+        // row leaves the list, and both topics show their new states.
+        TTavObj* from = Topic(0, 1); // a marked and an edited question
+        TTavObj* to = Topic(0, 0);   // an edited question
+        TTavObj* marked = Question(0, 1, 1);
+        ShowInTree(from);
+        QVERIFY(ShowsState(TreeItem(from), Images::SubjectClosed, 3));
+        QVERIFY(ShowsState(TreeItem(to), Images::SubjectClosed, 1));
+        Transaction(File(), "Verschieben", [&] { marked->MoveTo(to->LinkTo(nullptr), to); });
+        QCOMPARE(TreeItem(marked)->parent(), TreeItem(to));
+        QVERIFY(!RowTexts(List()).contains(QStringLiteral("Rabatt im Sportgeschäft")));
+        QVERIFY(ShowsState(TreeItem(from), Images::SubjectClosed, 1));
+        QVERIFY(ShowsState(TreeItem(to), Images::SubjectClosed, 3));
+        CheckViews();
+        File()->Undo->Undo();
+        QCOMPARE(TreeItem(marked)->parent(), TreeItem(from));
+        QCOMPARE(List()->topLevelItem(1)->text(0), QStringLiteral("Rabatt im Sportgeschäft"));
+        QVERIFY(ShowsState(TreeItem(from), Images::SubjectClosed, 3));
+        QVERIFY(ShowsState(TreeItem(to), Images::SubjectClosed, 1));
+        CheckViews();
     }
 
     void deletingTheShownContainer()
