@@ -200,6 +200,8 @@ TCatalogEditor::TCatalogEditor(QWidget* parent) : TEmptyEditor(parent)
     }
 
     RebuildViews();
+    // The tree has the keyboard when the window is first activated.
+    FSelector->setFocus();
 }
 
 TCatalogEditor::~TCatalogEditor()
