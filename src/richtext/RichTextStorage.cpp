@@ -57,6 +57,24 @@ void StreamTextBlock(IRichEditWindow& window, TTavObj* node, TTavKey key, uint32
     StreamIntoRichEdit(window, SF_RTF | flags, stream);
 }
 
+// RTF carries an object's class id only inside OLE 1 data that holds a
+// compound file; for other objects the class registry would supply it. There
+// is none here, so the id of the object block is given back to the object.
+void KeepStoredClassId(IRichEditWindow& window, int position, const TGuid& classId)
+{
+    for (int i = 0, count = window.GetObjectCount(); i < count; ++i) {
+        TRichEditObject object = window.GetObject(i);
+        if (object.Position < position)
+            continue;
+        if (object.Position == position && object.ClassId.IsNull() && !object.OleData.empty()) {
+            object.ClassId = classId;
+            window.SetSelection(position, position + 1);
+            window.InsertObject(object);
+        }
+        return;
+    }
+}
+
 char PictureLetterOf(TTavKey key)
 {
     char letter = PictureTagFromObjectKey(key);
@@ -149,6 +167,8 @@ void LoadGraphicIntoMemo(IRichEditWindow& window, TTavObj* pictureBlock, TTavObj
                                         object ? &*object : nullptr, charFormat, paraFormat);
     TConstMemoryStream stream(rtf.data(), false, int64_t(rtf.size()));
     StreamIntoRichEdit(window, SF_RTF | SFF_SELECTION, stream);
+    if (object && !object->ClassId.IsNull())
+        KeepStoredClassId(window, start, object->ClassId);
     window.SetSelection(start, start + 1);
     window.SetSelectionCharFormat(charFormat);
     window.SetParaFormat(paraFormat);

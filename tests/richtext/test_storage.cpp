@@ -367,3 +367,33 @@ TEST(RichTextStorage, NaturalSizeOfStoredPictures)
     SaveFullTextFromMemo(*WindowWithText("x"), c.Question, Keys::kopf, false);
     EXPECT_EQ(Blocks(c.Question), "");
 }
+
+// An object whose OLE 1 data holds no compound file keeps the class id of its
+// object block through loading and saving.
+TEST(RichTextStorage, ObjectKeepsStoredClassId)
+{
+    TRichEditObject object = StaticPicture(6, 3);
+    object.ClassId = TGuid::FromString("{0003000A-0000-0000-C000-000000000046}");
+    object.ClassName = "PBrush";
+    const uint8_t ole1[] = {1, 5, 0, 0, 2, 0, 0, 0, 7, 0, 0, 0, 'P', 'B', 'r', 'u', 's', 'h', 0,
+                            0, 0, 0, 0, 0, 0, 0, 0, 4, 0, 0, 0, 0xDE, 0xAD, 0xBE, 0xEF};
+    object.OleData.assign(std::begin(ole1), std::end(ole1));
+    auto window = WindowWithText("Bild: ");
+    InsertObjectAt(*window, -1, object);
+    TCatalog c;
+    SaveFullTextFromMemo(*window, c.Question, Keys::frag, false);
+    std::string block = ReadDataBlock(Child(c.Question, MAKETYPE_NO('g', 1)));
+
+    auto loaded = RichEditWindow();
+    LoadFullTextIntoMemo(*loaded, c.Question, Keys::frag);
+    ASSERT_EQ(loaded->GetObjectCount(), 1);
+    TRichEditObject back = loaded->GetObject(0);
+    EXPECT_EQ(back.ClassId, object.ClassId);
+    EXPECT_EQ(back.ClassName, "PBrush");
+    EXPECT_EQ(back.OleData, object.OleData);
+    EXPECT_EQ(back.Extent, object.Extent);
+    EXPECT_EQ(back.Position, 6);
+    SaveFullTextFromMemo(*loaded, c.Question, Keys::frag, false);
+    EXPECT_EQ(ReadDataBlock(Child(c.Question, MAKETYPE_NO('g', 1))), block);
+    EXPECT_EQ(Blocks(c.Question), "f001 g001");
+}
