@@ -83,7 +83,8 @@ int main(int argc, char** argv)
     const std::string topics = dir + "/bench_views_topics.kat";
     if (!Make(cli + " sample " + large +
               " --areas 20 --topics 50 --questions 20 --text-bytes 15000") ||
-        !Make(cli + " sample " + topics + " --areas 2 --topics 3 --questions 1000 --text-bytes 200"))
+        !Make(cli + " sample " + topics +
+              " --areas 2 --topics 3 --questions 1000 --text-bytes 200"))
         return 1;
 
     QApplication app(argc, argv);

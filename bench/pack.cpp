@@ -26,18 +26,19 @@ constexpr size_t InputSize = 2 * 1024 * 1024;
 TBytes GermanRtf()
 {
     static const char* words[] = {
-        "der",       "die",        "das",       "und",         "ist",      "nicht",
-        "Aufgabe",   "Frage",      "Antwort",   "Schüler",     "Lehrerin", "Prüfung",
-        "richtig",   "falsch",     "Punkte",    "Lösung",      "Katalog",  "Klasse",
-        "Mathematik", "Größe",     "über",      "für",         "mit",      "eine",
-        "einen",     "werden",     "Übung",     "schreibe",    "berechne", "Gleichung",
-        "Fläche",    "Dreieck",    "Kreis",     "Zeichnung",   "Text",     "Erdkunde",
-        "Hauptstadt", "Bundesland", "Geschichte", "Jahrhundert", "Kaiser",  "Rechnung",
-        "Bruch",     "Nenner",     "Zähler",    "Vokabel",     "Grammatik", "Verb",
+        "der",        "die",        "das",        "und",         "ist",       "nicht",
+        "Aufgabe",    "Frage",      "Antwort",    "Schüler",     "Lehrerin",  "Prüfung",
+        "richtig",    "falsch",     "Punkte",     "Lösung",      "Katalog",   "Klasse",
+        "Mathematik", "Größe",      "über",       "für",         "mit",       "eine",
+        "einen",      "werden",     "Übung",      "schreibe",    "berechne",  "Gleichung",
+        "Fläche",     "Dreieck",    "Kreis",      "Zeichnung",   "Text",      "Erdkunde",
+        "Hauptstadt", "Bundesland", "Geschichte", "Jahrhundert", "Kaiser",    "Rechnung",
+        "Bruch",      "Nenner",     "Zähler",     "Vokabel",     "Grammatik", "Verb",
     };
     std::mt19937 random(2024);
-    std::string text = "{\\rtf1\\ansi\\ansicpg1252\\deff0{\\fonttbl{\\f0\\fswiss Arial;}"
-                       "{\\f1\\froman Times New Roman;}}\\viewkind4\\uc1\\pard\\lang1031\\f0\\fs20 ";
+    std::string text =
+        "{\\rtf1\\ansi\\ansicpg1252\\deff0{\\fonttbl{\\f0\\fswiss Arial;}"
+        "{\\f1\\froman Times New Roman;}}\\viewkind4\\uc1\\pard\\lang1031\\f0\\fs20 ";
     while (text.size() < InputSize) {
         int sentence = 4 + int(random() % 12);
         for (int i = 0; i < sentence; i++) {

@@ -53,31 +53,47 @@ template <typename F> double Best(int rounds, F f)
 
 std::string FormattedRtf(size_t size)
 {
-    static const char* const words[] = {"Gr\\'f6\\'dfe", "W\\'e4rme", "\\'fcber", "L\\'f6sung",
-                                        "Aufgabe", "Ergebnis", "Fl\\'e4che", "Dreieck",
-                                        "Spannung", "Energie", "Z\\'e4hler", "Nenner"};
+    static const char* const words[] = {"Gr\\'f6\\'dfe", "W\\'e4rme", "\\'fcber",   "L\\'f6sung",
+                                        "Aufgabe",       "Ergebnis",  "Fl\\'e4che", "Dreieck",
+                                        "Spannung",      "Energie",   "Z\\'e4hler", "Nenner"};
     std::string rtf = "{\\rtf1\\ansi\\ansicpg1252\\deff0{\\fonttbl{\\f0\\fswiss\\fcharset0 "
                       "Arial;}{\\f1\\froman\\fcharset0 Times New Roman;}}\r\n{\\colortbl "
                       ";\\red255\\green0\\blue0;\\red0\\green128\\blue0;}\r\n\\viewkind4\\uc1";
     unsigned n = 0;
     while (rtf.size() < size) {
         switch (n % 4) {
-        case 0: rtf += "\\pard\\li567\\fi-567\\tx567\\sa120 "; break;
-        case 1: rtf += "\\pard\\qc\\sb60 "; break;
+        case 0:
+            rtf += "\\pard\\li567\\fi-567\\tx567\\sa120 ";
+            break;
+        case 1:
+            rtf += "\\pard\\qc\\sb60 ";
+            break;
         case 2:
             rtf += "\\pard{\\pntext\\f0 \\'b7\\tab}{\\*\\pn\\pnlvlblt\\pnf0\\pnindent0{\\pntxtb "
                    "\\'b7}}\\li360\\fi-360\\tx360 ";
             break;
-        default: rtf += "\\pard\\tqr\\tldot\\tx5000 "; break;
+        default:
+            rtf += "\\pard\\tqr\\tldot\\tx5000 ";
+            break;
         }
         for (int w = 0; w < 40; ++w, ++n) {
             const char* word = words[n % std::size(words)];
             switch (n % 9) {
-            case 0: rtf += "\\plain\\f0\\fs20\\b " + std::string(word) + "\\plain\\f0\\fs20  "; break;
-            case 3: rtf += "{\\i\\cf1 " + std::string(word) + "} "; break;
-            case 5: rtf += "\\f1\\fs24 " + std::string(word) + "\\f0\\fs20  "; break;
-            case 7: rtf += std::string(word) + "\\tab "; break;
-            default: rtf += std::string(word) + " "; break;
+            case 0:
+                rtf += "\\plain\\f0\\fs20\\b " + std::string(word) + "\\plain\\f0\\fs20  ";
+                break;
+            case 3:
+                rtf += "{\\i\\cf1 " + std::string(word) + "} ";
+                break;
+            case 5:
+                rtf += "\\f1\\fs24 " + std::string(word) + "\\f0\\fs20  ";
+                break;
+            case 7:
+                rtf += std::string(word) + "\\tab ";
+                break;
+            default:
+                rtf += std::string(word) + " ";
+                break;
             }
         }
         rtf += "\\par\r\n";
@@ -164,7 +180,8 @@ int main(int argc, char** argv)
     });
     std::printf("%zu texts of %s (%.1f MB of RTF, %zu characters of text):\n", texts.size(),
                 name.c_str(), rtfBytes / 1e6, chars);
-    std::printf("  unpacking alone          %7.3f s  %6.1f MB/s\n", unpack, rtfBytes / 1e6 / unpack);
+    std::printf("  unpacking alone          %7.3f s  %6.1f MB/s\n", unpack,
+                rtfBytes / 1e6 / unpack);
     std::printf("  RtfToText alone          %7.3f s  %6.1f MB/s\n", textAlone,
                 rtfBytes / 1e6 / textAlone);
     std::printf("  unpacking and RtfToText  %7.3f s  %6.1f MB/s  %.2f x unpacking\n", both,

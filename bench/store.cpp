@@ -15,11 +15,11 @@
 #include "store/TavFile.h"
 #include "store/TavObj.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <algorithm>
 #include <string>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -55,8 +55,7 @@ int CountLists(TTavObj* node)
 }
 
 // Best of `rounds` runs.
-template <typename F>
-double Best(int rounds, F f)
+template <typename F> double Best(int rounds, F f)
 {
     double best = 1e30;
     for (int i = 0; i < rounds; ++i)
@@ -83,8 +82,8 @@ int main(int argc, char** argv)
     std::string file = dir + "/bench-catalog.kat";
     std::string copy = dir + "/bench-copy.kat";
     std::string plain = dir + "/bench-cp.kat";
-    double make = Run(cli + " sample " + file + " --areas 20 --topics 50 --questions 20 --text-bytes " +
-                      textBytes);
+    double make = Run(cli + " sample " + file +
+                      " --areas 20 --topics 50 --questions 20 --text-bytes " + textBytes);
     struct stat st {};
     stat(file.c_str(), &st);
     std::printf("catalog: %.1f MB, made in %.2f s\n", st.st_size / 1e6, make);
@@ -93,7 +92,8 @@ int main(int argc, char** argv)
     Run("cat " + file + " > /dev/null");
     double cp = Best(3, [&] { return Run("cp " + file + " " + plain + " && sync " + plain); });
     double cpNoSync = Best(3, [&] { return Run("cp " + file + " " + plain); });
-    double cliCopy = Best(3, [&] { return Run(cli + " copy " + file + " " + copy + " && sync " + copy); });
+    double cliCopy =
+        Best(3, [&] { return Run(cli + " copy " + file + " " + copy + " && sync " + copy); });
     double cliCopyNoSync = Best(3, [&] { return Run(cli + " copy " + file + " " + copy); });
 
     // Open and walk in a child, for its peak memory.
@@ -143,7 +143,8 @@ int main(int argc, char** argv)
                 return 1;
             }
             auto t = doc->BeginTransaction();
-            AddChild(question, MakeKey("titl"))->SetString("Ge\xe4nderter Titel " + std::to_string(round));
+            AddChild(question, MakeKey("titl"))
+                ->SetString("Ge\xe4nderter Titel " + std::to_string(round));
             t->Commit("Titel");
             auto start = Clock::now();
             doc->SaveToFile(copy, false);
@@ -152,13 +153,17 @@ int main(int argc, char** argv)
     }
     std::printf("lists walked: %d\n", lists);
     std::printf("%-34s %8.3f s\n", "cp (page cache)", cpNoSync);
-    std::printf("%-34s %8.3f s  %5.2f x cp\n", "open read-write + walk lists", open, open / cpNoSync);
+    std::printf("%-34s %8.3f s  %5.2f x cp\n", "open read-write + walk lists", open,
+                open / cpNoSync);
     std::printf("%-34s %8.3f s  %5.2f x cp\n", "quorvat-cli copy (lazy)", cliCopyNoSync,
                 cliCopyNoSync / cpNoSync);
     std::printf("%-34s %8.3f s\n", "cp + sync", cp);
-    std::printf("%-34s %8.3f s  %5.2f x cp + sync\n", "quorvat-cli copy + sync", cliCopy, cliCopy / cp);
-    std::printf("%-34s %8.3f s  %5.2f x cp + sync\n", "save after one title change", save, save / cp);
-    std::printf("peak memory of the open: %.1f MB (file %.1f MB)\n", peakKb / 1024.0, st.st_size / 1e6);
+    std::printf("%-34s %8.3f s  %5.2f x cp + sync\n", "quorvat-cli copy + sync", cliCopy,
+                cliCopy / cp);
+    std::printf("%-34s %8.3f s  %5.2f x cp + sync\n", "save after one title change", save,
+                save / cp);
+    std::printf("peak memory of the open: %.1f MB (file %.1f MB)\n", peakKb / 1024.0,
+                st.st_size / 1e6);
     unlink(copy.c_str());
     unlink(CreateWorkFilename(copy, '~').c_str());
     unlink(plain.c_str());

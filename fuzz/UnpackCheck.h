@@ -12,8 +12,7 @@
 #include <cstring>
 #include <vector>
 
-template <typename TUnpacker>
-void CheckUnpacker(uint8_t mode, const uint8_t* data, size_t size)
+template <typename TUnpacker> void CheckUnpacker(uint8_t mode, const uint8_t* data, size_t size)
 {
     TConstMemoryStream source(data, false, int64_t(size));
     try {

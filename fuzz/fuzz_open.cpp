@@ -70,8 +70,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     for (TOpenMode mode : {TOpenMode::ReadOnly, TOpenMode::ReadWrite}) {
         std::unique_ptr<TTavFile> file;
         try {
-            file = TTavFile::CreateFromStream(cls, std::make_unique<TMemoryStream>(bytes), "",
-                                              mode);
+            file =
+                TTavFile::CreateFromStream(cls, std::make_unique<TMemoryStream>(bytes), "", mode);
         } catch (const ETavError&) {
             return 0;
         } catch (const EAbort&) {

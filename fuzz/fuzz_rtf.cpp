@@ -1,6 +1,7 @@
 // Reads arbitrary bytes as RTF, checks the text read without a document
 // against the document's, writes the document back in both object modes and
-// reads that again; runs the plain-text conversion and the load filter. Nothing may crash, hang or leak whatever the input.
+// reads that again; runs the plain-text conversion and the load filter. Nothing may crash, hang or
+// leak whatever the input.
 #include "richedit/RichEditText.h"
 #include "richedit/RtfReader.h"
 #include "richedit/RtfWriter.h"

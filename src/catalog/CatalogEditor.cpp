@@ -56,8 +56,8 @@ bool ReadTimeRef(TTavObj* node, TTimeRef& stamp)
     const uint8_t* d = node->GetData();
     if (!d)
         return false;
-    stamp.Ticks = uint32_t(d[0]) | uint32_t(d[1]) << 8 | uint32_t(d[2]) << 16 |
-                  uint32_t(d[3]) << 24;
+    stamp.Ticks =
+        uint32_t(d[0]) | uint32_t(d[1]) << 8 | uint32_t(d[2]) << 16 | uint32_t(d[3]) << 24;
     stamp.Years = uint16_t(d[4] | d[5] << 8);
     stamp.Reserved = uint16_t(d[6] | d[7] << 8);
     return !stamp.IsZero();
@@ -530,8 +530,8 @@ void TCatalogEditor::UpdateStatusBar()
     }
     if (ReadTimeRef(Child(question, Keys::refn), stamp))
         FStatusPanels[3]->setText(FromUtf8(TimeRefMakeDisplay(stamp)));
-    FStatusPanels[2]->setText(FromUtf8(
-        GetDomainChars(question, 1, uint32_t(ObjGetInteger(question, Keys::berx, 0)))));
+    FStatusPanels[2]->setText(
+        FromUtf8(GetDomainChars(question, 1, uint32_t(ObjGetInteger(question, Keys::berx, 0)))));
 }
 
 // ---------------------------------------------------------------- placement and split
@@ -545,9 +545,9 @@ void TCatalogEditor::DefaultBounds()
 void TCatalogEditor::LoadPlacement()
 {
     TEmptyEditor::LoadPlacement();
-    SetSplitPosition(AppSettings().ReadInteger(
-        QStringLiteral("Windows"), SettingsName() + QStringLiteral(".SplitPosition"),
-        FSplitPosition));
+    SetSplitPosition(AppSettings().ReadInteger(QStringLiteral("Windows"),
+                                               SettingsName() + QStringLiteral(".SplitPosition"),
+                                               FSplitPosition));
 }
 
 void TCatalogEditor::SavePlacement()

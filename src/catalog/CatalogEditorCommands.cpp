@@ -129,28 +129,28 @@ void TCatalogEditor::CreateCatalogActions()
                    QKeySequence(Qt::CTRL | Qt::Key_2), Images::miLevel2);
     a.BookShowLevel[2] = MakeAction(this, "actBookShowLevel3", QStringLiteral("&Alles"),
                                     QKeySequence(Qt::CTRL | Qt::Key_3), Images::miLevel3);
-    a.EditRename = MakeAction(this, "actEditRename", QStringLiteral("&Umbenennen"),
-                              QKeySequence(Qt::Key_F2));
+    a.EditRename =
+        MakeAction(this, "actEditRename", QStringLiteral("&Umbenennen"), QKeySequence(Qt::Key_F2));
     a.EditSelectAll = MakeAction(this, "actEditSelectAll", QStringLiteral("Alles markieren"));
     a.EditClear = MakeAction(this, "actEditClear", QStringLiteral("Löschen"));
-    a.EditNextFound = MakeAction(this, "actEditNextFound",
-                                 QStringLiteral("Nächste gefundene Aufgabe"),
-                                 QKeySequence(Qt::Key_F3));
-    a.EditPreviousFound = MakeAction(this, "actEditPreviousFound",
-                                     QStringLiteral("Vorherige gefundene Aufgabe"),
-                                     QKeySequence(Qt::Key_F4));
-    a.EditNextMarked = MakeAction(this, "actEditNextMarked",
-                                  QStringLiteral("Nächste markierte Aufgabe"),
-                                  QKeySequence(Qt::CTRL | Qt::Key_F3));
-    a.EditPreviousMarked = MakeAction(this, "actEditPreviousMarked",
-                                      QStringLiteral("Vorherige markierte Aufgabe"),
-                                      QKeySequence(Qt::CTRL | Qt::Key_F4));
-    a.EditNextEdited = MakeAction(this, "actEditNextEdited",
-                                  QStringLiteral("Nächste bearbeitete Aufgabe"),
-                                  QKeySequence(Qt::SHIFT | Qt::Key_F3));
-    a.EditPreviousEdited = MakeAction(this, "actEditPreviousEdited",
-                                      QStringLiteral("Vorherige bearbeitete Aufgabe"),
-                                      QKeySequence(Qt::SHIFT | Qt::Key_F4));
+    a.EditNextFound =
+        MakeAction(this, "actEditNextFound", QStringLiteral("Nächste gefundene Aufgabe"),
+                   QKeySequence(Qt::Key_F3));
+    a.EditPreviousFound =
+        MakeAction(this, "actEditPreviousFound", QStringLiteral("Vorherige gefundene Aufgabe"),
+                   QKeySequence(Qt::Key_F4));
+    a.EditNextMarked =
+        MakeAction(this, "actEditNextMarked", QStringLiteral("Nächste markierte Aufgabe"),
+                   QKeySequence(Qt::CTRL | Qt::Key_F3));
+    a.EditPreviousMarked =
+        MakeAction(this, "actEditPreviousMarked", QStringLiteral("Vorherige markierte Aufgabe"),
+                   QKeySequence(Qt::CTRL | Qt::Key_F4));
+    a.EditNextEdited =
+        MakeAction(this, "actEditNextEdited", QStringLiteral("Nächste bearbeitete Aufgabe"),
+                   QKeySequence(Qt::SHIFT | Qt::Key_F3));
+    a.EditPreviousEdited =
+        MakeAction(this, "actEditPreviousEdited", QStringLiteral("Vorherige bearbeitete Aufgabe"),
+                   QKeySequence(Qt::SHIFT | Qt::Key_F4));
 
     auto command = [this](QAction* action, std::function<void()> handler) {
         connect(action, &QAction::triggered, this, [this, handler] {
@@ -242,9 +242,8 @@ void TCatalogEditor::UpdateActions()
     a.BookMoveToEnd->setEnabled(QueryEditCommand(eaMoveToEnd, efWritable, ssFocused));
     for (QAction* level : a.BookShowLevel)
         level->setEnabled(hasFile);
-    bool renamable =
-        (FSelectionSource == ssTree && FSelector->currentItem()) ||
-        (FSelectionSource == ssList && !FLister->selectedItems().isEmpty());
+    bool renamable = (FSelectionSource == ssTree && FSelector->currentItem()) ||
+                     (FSelectionSource == ssList && !FLister->selectedItems().isEmpty());
     a.EditRename->setEnabled(writable && renamable);
     a.EditSelectAll->setEnabled(hasFile && FSelectionSource >= ssList &&
                                 FSelectionSource <= ssAnswer);

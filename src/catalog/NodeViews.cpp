@@ -216,7 +216,8 @@ TNodeView::TNodeView(TKind kind, QWidget* parent) : QTreeWidget(parent), FKind(k
     }
     // A selection without focus keeps its place in button face colours.
     QPalette p = palette();
-    p.setColor(QPalette::Inactive, QPalette::Highlight, p.color(QPalette::Active, QPalette::Button));
+    p.setColor(QPalette::Inactive, QPalette::Highlight,
+               p.color(QPalette::Active, QPalette::Button));
     p.setColor(QPalette::Inactive, QPalette::HighlightedText,
                p.color(QPalette::Active, QPalette::WindowText));
     setPalette(p);
@@ -369,7 +370,7 @@ int ObjSelectedIndex(TTavObj* node, bool forList)
         }
         if (IsSelectionEntry(node))
             return node->Parent && TYPE_IS_NUMBERED(node->Parent->Key, 'A') ? Images::Exam
-                                                                             : Images::ExamTemplate;
+                                                                            : Images::ExamTemplate;
     }
     return ObjImageIndex(node, forList);
 }

@@ -53,8 +53,16 @@ public:
     std::function<void(TTavObj* node, const QString& text)> OnRename;
 
     // While positive, the view sends no signals (fills and adjustments).
-    void DisableEventHandlers() { if (FDisabled++ == 0) FOldBlocked = blockSignals(true); }
-    void EnableEventHandlers() { if (--FDisabled == 0) blockSignals(FOldBlocked); }
+    void DisableEventHandlers()
+    {
+        if (FDisabled++ == 0)
+            FOldBlocked = blockSignals(true);
+    }
+    void EnableEventHandlers()
+    {
+        if (--FDisabled == 0)
+            blockSignals(FOldBlocked);
+    }
 
     // Starts label editing of the item (false when it has no node).
     bool EditLabel(QTreeWidgetItem* item);

@@ -35,7 +35,8 @@ struct TPositionTables {
 
 // The decoding tables d_code and d_len: every byte that starts with the code
 // of u maps to u and that code's length.
-constexpr TPositionTables MakePositionTables() {
+constexpr TPositionTables MakePositionTables()
+{
     TPositionTables tables;
     for (int u = 0; u < 64; u++) {
         int span = 1 << (8 - PositionLength[u]);
@@ -52,7 +53,8 @@ constexpr TPositionTables PositionTables = MakePositionTables();
 struct TLzhMethod {
     static constexpr int Symbols = 314;
 
-    static int MatchSource(TBitReader& bits, int writePosition) {
+    static int MatchSource(TBitReader& bits, int writePosition)
+    {
         uint32_t index = bits.Peek(8);
         int total = PositionTables.Length[index] + 6;
         uint32_t value = bits.Peek(total);
@@ -68,7 +70,8 @@ struct TavDeLzh {
     TDecoderCore<TLzhMethod> Core;
 };
 
-TavDeLzh* tavDeLzhCreate(TTavInputProc input, void* user) {
+TavDeLzh* tavDeLzhCreate(TTavInputProc input, void* user)
+{
     void* memory = tavMalloc(sizeof(TavDeLzh));
     if (!memory)
         return nullptr;
@@ -79,43 +82,51 @@ TavDeLzh* tavDeLzhCreate(TTavInputProc input, void* user) {
     return instance;
 }
 
-void tavDeLzhSetIoProc(TavDeLzh* instance, TTavInputProc input, void* user) {
+void tavDeLzhSetIoProc(TavDeLzh* instance, TTavInputProc input, void* user)
+{
     if (!instance)
         return;
     instance->Core.FBitsIn.FInput = input;
     instance->Core.FBitsIn.FUser = user;
 }
 
-void tavDeLzhReset(TavDeLzh* instance) {
+void tavDeLzhReset(TavDeLzh* instance)
+{
     if (instance)
         instance->Core.Reset();
 }
 
-int tavDeLzhRead(TavDeLzh* instance, void* buffer, int count) {
+int tavDeLzhRead(TavDeLzh* instance, void* buffer, int count)
+{
     if (!instance || (!buffer && count > 0))
         return -1;
     return instance->Core.Read(static_cast<uint8_t*>(buffer), count);
 }
 
-int tavDeLzhSkip(TavDeLzh* instance, int count) {
+int tavDeLzhSkip(TavDeLzh* instance, int count)
+{
     if (!instance)
         return -1;
     return instance->Core.Read(nullptr, count);
 }
 
-int64_t tavDeLzhUncompressedByteCount(TavDeLzh* instance) {
+int64_t tavDeLzhUncompressedByteCount(TavDeLzh* instance)
+{
     return instance ? instance->Core.FUncompressed : -1;
 }
 
-int64_t tavDeLzhCompressedByteCount(TavDeLzh* instance) {
+int64_t tavDeLzhCompressedByteCount(TavDeLzh* instance)
+{
     return instance ? instance->Core.FBitsIn.ConsumedBytes() : -1;
 }
 
-bool tavDeLzhIsDamaged(TavDeLzh* instance) {
+bool tavDeLzhIsDamaged(TavDeLzh* instance)
+{
     return instance && instance->Core.FError && instance->Core.FBitsIn.Damaged();
 }
 
-void tavDeLzhDestroy(TavDeLzh* instance) {
+void tavDeLzhDestroy(TavDeLzh* instance)
+{
     if (!instance)
         return;
     instance->~TavDeLzh();

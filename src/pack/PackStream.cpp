@@ -7,23 +7,27 @@
 
 TPackStream::TPackStream(TStream* target)
     : FTarget(target), FStart(target->Position()),
-      FPack([this](const void* buffer, int count) { return int(FTarget->Write(buffer, count)); }) {
+      FPack([this](const void* buffer, int count) { return int(FTarget->Write(buffer, count)); })
+{
     const uint8_t placeholder[4] = {0, 0, 0, 0};
     FTarget->WriteBuffer(placeholder, 4);
 }
 
-TPackStream::~TPackStream() {
+TPackStream::~TPackStream()
+{
     try {
         Finish();
     } catch (...) {
     }
 }
 
-int64_t TPackStream::Read(void*, int64_t) {
+int64_t TPackStream::Read(void*, int64_t)
+{
     throw EStreamError("Stream kann nicht gelesen werden");
 }
 
-int64_t TPackStream::Write(const void* buffer, int64_t count) {
+int64_t TPackStream::Write(const void* buffer, int64_t count)
+{
     if (count <= 0)
         return 0;
     if (FFinished)
@@ -42,14 +46,16 @@ int64_t TPackStream::Write(const void* buffer, int64_t count) {
     return count;
 }
 
-int64_t TPackStream::Seek(int64_t offset, TSeekOrigin origin) {
+int64_t TPackStream::Seek(int64_t offset, TSeekOrigin origin)
+{
     if ((origin == TSeekOrigin::Beginning && offset == FCount) ||
         (origin == TSeekOrigin::Current && offset == 0))
         return FCount;
     throw EStreamError("Stream kann nicht gelesen werden");
 }
 
-void TPackStream::Finish() {
+void TPackStream::Finish()
+{
     if (FFinished)
         return;
     FFinished = true;

@@ -10,18 +10,20 @@
 
 TUnpackStreamBase::TUnpackStreamBase(TStream* source, int64_t compressedSize, bool ownsSource,
                                      const char* methodName)
-    : FSource(source), FOwnsSource(ownsSource), FMethodName(methodName),
-      FStart(source->Position()) {
+    : FSource(source), FOwnsSource(ownsSource), FMethodName(methodName), FStart(source->Position())
+{
     FCompressedSize =
         compressedSize >= 0 ? compressedSize : std::max<int64_t>(source->Size() - FStart, 0);
 }
 
-TUnpackStreamBase::~TUnpackStreamBase() {
+TUnpackStreamBase::~TUnpackStreamBase()
+{
     if (FOwnsSource)
         delete FSource;
 }
 
-void TUnpackStreamBase::Restart() {
+void TUnpackStreamBase::Restart()
+{
     FBroken = true;
     FPosition = 0;
     FSize = 0;
@@ -41,7 +43,8 @@ void TUnpackStreamBase::Restart() {
     FBroken = false;
 }
 
-int TUnpackStreamBase::InputProc(void* buffer, int count) {
+int TUnpackStreamBase::InputProc(void* buffer, int count)
+{
     int64_t n = std::min<int64_t>(count, FStart + FCompressedSize - FSourcePos);
     if (n <= 0)
         return 0;
@@ -54,7 +57,8 @@ int TUnpackStreamBase::InputProc(void* buffer, int count) {
     return int(got);
 }
 
-void TUnpackStreamBase::Fail(const char* request) {
+void TUnpackStreamBase::Fail(const char* request)
+{
     FBroken = true;
     if (DecoderDamaged())
         RaiseError(PackDamagedMessage);
@@ -62,7 +66,8 @@ void TUnpackStreamBase::Fail(const char* request) {
 }
 
 // Decodes `count` bytes into `buffer` (null: skips them).
-void TUnpackStreamBase::Transfer(uint8_t* buffer, int64_t count, const char* request) {
+void TUnpackStreamBase::Transfer(uint8_t* buffer, int64_t count, const char* request)
+{
     try {
         while (count > 0) {
             int n = int(std::min<int64_t>(count, INT_MAX / 2));
@@ -80,7 +85,8 @@ void TUnpackStreamBase::Transfer(uint8_t* buffer, int64_t count, const char* req
     }
 }
 
-int64_t TUnpackStreamBase::Read(void* buffer, int64_t count) {
+int64_t TUnpackStreamBase::Read(void* buffer, int64_t count)
+{
     int64_t n = std::min(count, FSize - FPosition);
     if (n <= 0)
         return 0;
@@ -94,7 +100,8 @@ int64_t TUnpackStreamBase::Read(void* buffer, int64_t count) {
     return n;
 }
 
-int64_t TUnpackStreamBase::Seek(int64_t offset, TSeekOrigin origin) {
+int64_t TUnpackStreamBase::Seek(int64_t offset, TSeekOrigin origin)
+{
     int64_t target;
     switch (origin) {
     case TSeekOrigin::Beginning:
@@ -122,21 +129,25 @@ int64_t TUnpackStreamBase::Seek(int64_t offset, TSeekOrigin origin) {
 
 TUnpackStream::TUnpackStream(TStream* source, int64_t compressedSize, bool ownsSource)
     : TUnpackStreamBase(source, compressedSize, ownsSource, "ZKPK"),
-      FDecoder([this](void* buffer, int count) { return InputProc(buffer, count); }) {
+      FDecoder([this](void* buffer, int count) { return InputProc(buffer, count); })
+{
     Restart();
 }
 
 TUnpackStream::~TUnpackStream() = default;
 
-int64_t TUnpackStream::Write(const void*, int64_t) {
+int64_t TUnpackStream::Write(const void*, int64_t)
+{
     throw EStreamError("Stream kann nicht geschrieben werden");
 }
 
-int64_t TUnpackStream::MaxUncompressedSize(int64_t bodyBytes) const {
+int64_t TUnpackStream::MaxUncompressedSize(int64_t bodyBytes) const
+{
     return tavZkPkMaxUncompressedSize(bodyBytes);
 }
 
-void TUnpackStream::RaiseError(const char* message) const {
+void TUnpackStream::RaiseError(const char* message) const
+{
     throw EZKPackError(message);
 }
 
@@ -144,20 +155,24 @@ void TUnpackStream::RaiseError(const char* message) const {
 
 TUnLzhStream::TUnLzhStream(TStream* source, int64_t compressedSize, bool ownsSource)
     : TUnpackStreamBase(source, compressedSize, ownsSource, "LZH"),
-      FDecoder([this](void* buffer, int count) { return InputProc(buffer, count); }) {
+      FDecoder([this](void* buffer, int count) { return InputProc(buffer, count); })
+{
     Restart();
 }
 
 TUnLzhStream::~TUnLzhStream() = default;
 
-int64_t TUnLzhStream::Write(const void*, int64_t) {
+int64_t TUnLzhStream::Write(const void*, int64_t)
+{
     throw EStreamError("Ungültige Stream-Operation");
 }
 
-int64_t TUnLzhStream::MaxUncompressedSize(int64_t bodyBytes) const {
+int64_t TUnLzhStream::MaxUncompressedSize(int64_t bodyBytes) const
+{
     return tavLzhMaxUncompressedSize(bodyBytes);
 }
 
-void TUnLzhStream::RaiseError(const char* message) const {
+void TUnLzhStream::RaiseError(const char* message) const
+{
     throw EZKLzhError(message);
 }

@@ -5,13 +5,15 @@
 
 namespace {
 
-template <class TEngine> TEngine* Check(TEngine* engine) {
+template <class TEngine> TEngine* Check(TEngine* engine)
+{
     if (!engine)
         throw std::bad_alloc();
     return engine;
 }
 
-void Rethrow(std::exception_ptr& pending) {
+void Rethrow(std::exception_ptr& pending)
+{
     if (pending)
         std::rethrow_exception(std::exchange(pending, nullptr));
 }
@@ -21,13 +23,17 @@ void Rethrow(std::exception_ptr& pending) {
 // ---------------------------------------------------------------- TZKPack
 
 TZKPack::TZKPack(TWriteEvent onWrite)
-    : FEngine(Check(tavEnZkPkCreate(&ZKPackWrite, this))), FOnWrite(std::move(onWrite)) {}
+    : FEngine(Check(tavEnZkPkCreate(&ZKPackWrite, this))), FOnWrite(std::move(onWrite))
+{
+}
 
-TZKPack::~TZKPack() {
+TZKPack::~TZKPack()
+{
     tavEnZkPkDestroy(FEngine);
 }
 
-int TZKPack::ZKPackWrite(void* user, const void* buffer, int count) {
+int TZKPack::ZKPackWrite(void* user, const void* buffer, int count)
+{
     auto* self = static_cast<TZKPack*>(user);
     if (self->FPending || !self->FOnWrite)
         return 0;
@@ -39,19 +45,22 @@ int TZKPack::ZKPackWrite(void* user, const void* buffer, int count) {
     }
 }
 
-int TZKPack::Write(const void* data, int count) {
+int TZKPack::Write(const void* data, int count)
+{
     int result = tavEnZkPkWrite(FEngine, data, count);
     Rethrow(FPending);
     return result;
 }
 
-int TZKPack::Flush() {
+int TZKPack::Flush()
+{
     int result = tavEnZkPkFlush(FEngine);
     Rethrow(FPending);
     return result;
 }
 
-void TZKPack::Reset() {
+void TZKPack::Reset()
+{
     FPending = nullptr;
     tavEnZkPkReset(FEngine);
 }
@@ -59,13 +68,17 @@ void TZKPack::Reset() {
 // ---------------------------------------------------------------- TZKUnpack
 
 TZKUnpack::TZKUnpack(TReadEvent onRead)
-    : FEngine(Check(tavDeZkPkCreate(&ZKUnpackRead, this))), FOnRead(std::move(onRead)) {}
+    : FEngine(Check(tavDeZkPkCreate(&ZKUnpackRead, this))), FOnRead(std::move(onRead))
+{
+}
 
-TZKUnpack::~TZKUnpack() {
+TZKUnpack::~TZKUnpack()
+{
     tavDeZkPkDestroy(FEngine);
 }
 
-int TZKUnpack::ZKUnpackRead(void* user, void* buffer, int count) {
+int TZKUnpack::ZKUnpackRead(void* user, void* buffer, int count)
+{
     auto* self = static_cast<TZKUnpack*>(user);
     if (self->FPending || !self->FOnRead)
         return 0;
@@ -77,19 +90,22 @@ int TZKUnpack::ZKUnpackRead(void* user, void* buffer, int count) {
     }
 }
 
-int TZKUnpack::Read(void* buffer, int count) {
+int TZKUnpack::Read(void* buffer, int count)
+{
     int result = tavDeZkPkRead(FEngine, buffer, count);
     Rethrow(FPending);
     return result;
 }
 
-int TZKUnpack::Skip(int count) {
+int TZKUnpack::Skip(int count)
+{
     int result = tavDeZkPkSkip(FEngine, count);
     Rethrow(FPending);
     return result;
 }
 
-void TZKUnpack::Reset() {
+void TZKUnpack::Reset()
+{
     FPending = nullptr;
     tavDeZkPkReset(FEngine);
 }
@@ -97,13 +113,17 @@ void TZKUnpack::Reset() {
 // ---------------------------------------------------------------- TZKUnLzh
 
 TZKUnLzh::TZKUnLzh(TReadEvent onRead)
-    : FEngine(Check(tavDeLzhCreate(&UnLzhRead, this))), FOnRead(std::move(onRead)) {}
+    : FEngine(Check(tavDeLzhCreate(&UnLzhRead, this))), FOnRead(std::move(onRead))
+{
+}
 
-TZKUnLzh::~TZKUnLzh() {
+TZKUnLzh::~TZKUnLzh()
+{
     tavDeLzhDestroy(FEngine);
 }
 
-int TZKUnLzh::UnLzhRead(void* user, void* buffer, int count) {
+int TZKUnLzh::UnLzhRead(void* user, void* buffer, int count)
+{
     auto* self = static_cast<TZKUnLzh*>(user);
     if (self->FPending || !self->FOnRead)
         return 0;
@@ -115,19 +135,22 @@ int TZKUnLzh::UnLzhRead(void* user, void* buffer, int count) {
     }
 }
 
-int TZKUnLzh::Read(void* buffer, int count) {
+int TZKUnLzh::Read(void* buffer, int count)
+{
     int result = tavDeLzhRead(FEngine, buffer, count);
     Rethrow(FPending);
     return result;
 }
 
-int TZKUnLzh::Skip(int count) {
+int TZKUnLzh::Skip(int count)
+{
     int result = tavDeLzhSkip(FEngine, count);
     Rethrow(FPending);
     return result;
 }
 
-void TZKUnLzh::Reset() {
+void TZKUnLzh::Reset()
+{
     FPending = nullptr;
     tavDeLzhReset(FEngine);
 }

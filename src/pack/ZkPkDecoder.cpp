@@ -29,7 +29,8 @@ constexpr TDistanceCode DistanceCodes[16] = {
 struct TZkPkMethod {
     static constexpr int Symbols = 320;
 
-    static int MatchSource(TBitReader& bits, int writePosition) {
+    static int MatchSource(TBitReader& bits, int writePosition)
+    {
         const TDistanceCode& code = DistanceCodes[bits.Peek(4)];
         int total = code.PrefixLength + code.Extra;
         uint32_t value = bits.Peek(total);
@@ -45,7 +46,8 @@ struct TavDeZkPk {
     TDecoderCore<TZkPkMethod> Core;
 };
 
-TavDeZkPk* tavDeZkPkCreate(TTavInputProc input, void* user) {
+TavDeZkPk* tavDeZkPkCreate(TTavInputProc input, void* user)
+{
     void* memory = tavMalloc(sizeof(TavDeZkPk));
     if (!memory)
         return nullptr;
@@ -56,43 +58,51 @@ TavDeZkPk* tavDeZkPkCreate(TTavInputProc input, void* user) {
     return instance;
 }
 
-void tavDeZkPkSetIoProc(TavDeZkPk* instance, TTavInputProc input, void* user) {
+void tavDeZkPkSetIoProc(TavDeZkPk* instance, TTavInputProc input, void* user)
+{
     if (!instance)
         return;
     instance->Core.FBitsIn.FInput = input;
     instance->Core.FBitsIn.FUser = user;
 }
 
-void tavDeZkPkReset(TavDeZkPk* instance) {
+void tavDeZkPkReset(TavDeZkPk* instance)
+{
     if (instance)
         instance->Core.Reset();
 }
 
-int tavDeZkPkRead(TavDeZkPk* instance, void* buffer, int count) {
+int tavDeZkPkRead(TavDeZkPk* instance, void* buffer, int count)
+{
     if (!instance || (!buffer && count > 0))
         return -1;
     return instance->Core.Read(static_cast<uint8_t*>(buffer), count);
 }
 
-int tavDeZkPkSkip(TavDeZkPk* instance, int count) {
+int tavDeZkPkSkip(TavDeZkPk* instance, int count)
+{
     if (!instance)
         return -1;
     return instance->Core.Read(nullptr, count);
 }
 
-int64_t tavDeZkPkUncompressedByteCount(TavDeZkPk* instance) {
+int64_t tavDeZkPkUncompressedByteCount(TavDeZkPk* instance)
+{
     return instance ? instance->Core.FUncompressed : -1;
 }
 
-int64_t tavDeZkPkCompressedByteCount(TavDeZkPk* instance) {
+int64_t tavDeZkPkCompressedByteCount(TavDeZkPk* instance)
+{
     return instance ? instance->Core.FBitsIn.ConsumedBytes() : -1;
 }
 
-bool tavDeZkPkIsDamaged(TavDeZkPk* instance) {
+bool tavDeZkPkIsDamaged(TavDeZkPk* instance)
+{
     return instance && instance->Core.FError && instance->Core.FBitsIn.Damaged();
 }
 
-void tavDeZkPkDestroy(TavDeZkPk* instance) {
+void tavDeZkPkDestroy(TavDeZkPk* instance)
+{
     if (!instance)
         return;
     instance->~TavDeZkPk();

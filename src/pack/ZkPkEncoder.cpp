@@ -38,7 +38,8 @@ struct TDistanceEntry {
 };
 
 // The distance code indexed by distance div 64; the low six bits follow.
-constexpr std::array<TDistanceEntry, 64> MakeDistanceTable() {
+constexpr std::array<TDistanceEntry, 64> MakeDistanceTable()
+{
     struct TRow {
         int Prefix, PrefixLength, Extra, Base;
     };
@@ -61,7 +62,8 @@ constexpr std::array<TDistanceEntry, 64> MakeDistanceTable() {
 
 constexpr std::array<TDistanceEntry, 64> DistanceTable = MakeDistanceTable();
 
-int MatchLength(const uint8_t* a, const uint8_t* b, int limit) {
+int MatchLength(const uint8_t* a, const uint8_t* b, int limit)
+{
     int n = 0;
     if constexpr (std::endian::native == std::endian::little) {
         while (n + 8 <= limit) {
@@ -110,7 +112,8 @@ struct TavEnZkPk {
     void HandOver();
 };
 
-void TavEnZkPk::Reset() {
+void TavEnZkPk::Reset()
+{
     FModel.Start();
     FHash = 0;
     FReceived = 0;
@@ -127,7 +130,8 @@ void TavEnZkPk::Reset() {
     std::memset(FText, 0, sizeof FText);
 }
 
-void TavEnZkPk::HandOver() {
+void TavEnZkPk::HandOver()
+{
     if (FOutCount == 0)
         return;
     int accepted = FOutput ? FOutput(FUser, FOut, FOutCount) : 0;
@@ -138,7 +142,8 @@ void TavEnZkPk::HandOver() {
     FOutCount = 0;
 }
 
-void TavEnZkPk::PutBits(uint64_t value, int count) {
+void TavEnZkPk::PutBits(uint64_t value, int count)
+{
     if (count > 32) {
         PutBits(value >> 32, count - 32);
         value &= 0xFFFFFFFFu;
@@ -154,7 +159,8 @@ void TavEnZkPk::PutBits(uint64_t value, int count) {
     }
 }
 
-void TavEnZkPk::EncodeSymbol(int symbol) {
+void TavEnZkPk::EncodeSymbol(int symbol)
+{
     int length;
     uint64_t code = FModel.Code(symbol, length);
     PutBits(code, length);
@@ -164,7 +170,8 @@ void TavEnZkPk::EncodeSymbol(int symbol) {
 // One position: take in the byte at the insert position (unless flushing),
 // enter the string at the current position into its chain, and code it unless
 // a match covers it. `limit` is the longest match allowed.
-void TavEnZkPk::Step(bool store, uint8_t byte, int limit) {
+void TavEnZkPk::Step(bool store, uint8_t byte, int limit)
+{
     const uint32_t cur = FCur;
     const int cc = int(cur & RingMask);
     if (store) {
@@ -216,7 +223,8 @@ void TavEnZkPk::Step(bool store, uint8_t byte, int limit) {
     FCur = cur + 1;
 }
 
-void TavEnZkPk::Write(const uint8_t* data, int count) {
+void TavEnZkPk::Write(const uint8_t* data, int count)
+{
     for (int i = 0; i < count && !FError; i++) {
         if (FReceived < LookAhead) {
             FText[FReceived] = data[i];
@@ -231,7 +239,8 @@ void TavEnZkPk::Write(const uint8_t* data, int count) {
     }
 }
 
-void TavEnZkPk::Flush() {
+void TavEnZkPk::Flush()
+{
     if (FReceived < LookAhead && FReceived >= 3)
         FHash = FText[1] ^ (uint32_t(FText[0]) << 5);
     // The remaining look-ahead, one position at a time; strings still leave
@@ -245,7 +254,8 @@ void TavEnZkPk::Flush() {
     HandOver();
 }
 
-TavEnZkPk* tavEnZkPkCreate(TTavOutputProc output, void* user) {
+TavEnZkPk* tavEnZkPkCreate(TTavOutputProc output, void* user)
+{
     void* memory = tavMalloc(sizeof(TavEnZkPk));
     if (!memory)
         return nullptr;
@@ -256,7 +266,8 @@ TavEnZkPk* tavEnZkPkCreate(TTavOutputProc output, void* user) {
     return instance;
 }
 
-int tavEnZkPkWrite(TavEnZkPk* instance, const void* data, int count) {
+int tavEnZkPkWrite(TavEnZkPk* instance, const void* data, int count)
+{
     if (!instance || instance->FError || instance->FFlushed || count < 0 || (!data && count > 0))
         return -1;
     if (instance->FReceived + count > MaxTotal)
@@ -265,7 +276,8 @@ int tavEnZkPkWrite(TavEnZkPk* instance, const void* data, int count) {
     return instance->FError ? -1 : count;
 }
 
-int tavEnZkPkFlush(TavEnZkPk* instance) {
+int tavEnZkPkFlush(TavEnZkPk* instance)
+{
     if (!instance || instance->FError)
         return -1;
     if (!instance->FFlushed) {
@@ -275,20 +287,24 @@ int tavEnZkPkFlush(TavEnZkPk* instance) {
     return instance->FError ? -1 : 0;
 }
 
-void tavEnZkPkReset(TavEnZkPk* instance) {
+void tavEnZkPkReset(TavEnZkPk* instance)
+{
     if (instance)
         instance->Reset();
 }
 
-int64_t tavEnZkPkUncompressedByteCount(TavEnZkPk* instance) {
+int64_t tavEnZkPkUncompressedByteCount(TavEnZkPk* instance)
+{
     return instance ? instance->FReceived : -1;
 }
 
-int64_t tavEnZkPkCompressedByteCount(TavEnZkPk* instance) {
+int64_t tavEnZkPkCompressedByteCount(TavEnZkPk* instance)
+{
     return instance ? instance->FCompressed : -1;
 }
 
-void tavEnZkPkDestroy(TavEnZkPk* instance) {
+void tavEnZkPkDestroy(TavEnZkPk* instance)
+{
     if (!instance)
         return;
     tavEnZkPkFlush(instance);

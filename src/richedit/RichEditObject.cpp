@@ -26,15 +26,27 @@ TGuid StaticClass(uint8_t low)
     return g;
 }
 
-const uint8_t* Data(const QByteArray& a) { return reinterpret_cast<const uint8_t*>(a.constData()); }
-TByteSpan Span(const QByteArray& a) { return TByteSpan(Data(a), size_t(a.size())); }
+const uint8_t* Data(const QByteArray& a)
+{
+    return reinterpret_cast<const uint8_t*>(a.constData());
+}
+TByteSpan Span(const QByteArray& a)
+{
+    return TByteSpan(Data(a), size_t(a.size()));
+}
 QByteArray ToQ(const TBytes& b)
 {
     return QByteArray(reinterpret_cast<const char*>(b.data()), qsizetype(b.size()));
 }
-TBytes FromQ(const QByteArray& a) { return TBytes(Data(a), Data(a) + a.size()); }
+TBytes FromQ(const QByteArray& a)
+{
+    return TBytes(Data(a), Data(a) + a.size());
+}
 
-int ClampTwips(int64_t v) { return int(std::clamp<int64_t>(v, 1, MaxTwips)); }
+int ClampTwips(int64_t v)
+{
+    return int(std::clamp<int64_t>(v, 1, MaxTwips));
+}
 
 // Natural size of the picture in twips from its own data.
 QSize OwnNaturalTwips(TPictureKind kind, const QByteArray& data, QImage* decoded)
@@ -173,8 +185,8 @@ QTextImageFormat MakePictureFormat(TPictureKind kind, const QByteArray& data,
 
 QTextImageFormat MakeObjectFormat(const TRichEditObject& object, QTextDocument* document)
 {
-    QSize natural = object.NaturalSize.isEmpty() ? WmfNaturalSizeHimetric(object.Metafile)
-                                                 : object.NaturalSize;
+    QSize natural =
+        object.NaturalSize.isEmpty() ? WmfNaturalSizeHimetric(object.Metafile) : object.NaturalSize;
     QSize extent = object.Extent.isEmpty() ? natural : object.Extent;
     TPictureSizes sizes;
     sizes.PicW = extent.width();
@@ -220,9 +232,10 @@ TRichEditObject ObjectFromFormat(const QTextFormat& format, const QTextDocument*
         else if (kind != pkNone)
             image = QImage::fromData(data);
         else if (document)
-            image = document->resource(QTextDocument::ImageResource,
-                                       QUrl(format.toImageFormat().name()))
-                        .value<QImage>();
+            image =
+                document
+                    ->resource(QTextDocument::ImageResource, QUrl(format.toImageFormat().name()))
+                    .value<QImage>();
         if (!image.isNull())
             object.Metafile = WmfFromImage(image, false);
     }
@@ -261,7 +274,8 @@ QImage RenderObjectPicture(const QTextFormat& format, QSize size, const QTextDoc
     auto kind = TPictureKind(format.intProperty(PictureKind));
     QByteArray data = format.property(PictureData).toByteArray();
     switch (kind) {
-    case pkWmf: return WmfRender(Span(data), size);
+    case pkWmf:
+        return WmfRender(Span(data), size);
     case pkDib:
     case pkPng:
     case pkJpeg: {
@@ -270,12 +284,13 @@ QImage RenderObjectPicture(const QTextFormat& format, QSize size, const QTextDoc
             break;
         return image.scaled(size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
     }
-    default: break;
+    default:
+        break;
     }
     if (document && kind == pkNone) {
-        QImage image = document->resource(QTextDocument::ImageResource,
-                                          QUrl(format.toImageFormat().name()))
-                           .value<QImage>();
+        QImage image =
+            document->resource(QTextDocument::ImageResource, QUrl(format.toImageFormat().name()))
+                .value<QImage>();
         if (!image.isNull())
             return image.scaled(size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
     }
@@ -370,4 +385,7 @@ TGuid ClassIdFromOle1Data(TByteSpan ole1)
     return g;
 }
 
-std::string ClassNameFromGUID(const TGuid&) { return {}; }
+std::string ClassNameFromGUID(const TGuid&)
+{
+    return {};
+}

@@ -26,7 +26,7 @@ struct TGuid {
     bool operator==(const TGuid&) const = default;
     // "{00000315-0000-0000-C000-000000000046}"
     std::string ToString() const;
-    static TGuid FromString(std::string_view text); // null when malformed
+    static TGuid FromString(std::string_view text);  // null when malformed
     static TGuid FromBytes(const QByteArray& bytes); // null unless 16 bytes
     QByteArray ToBytes() const;
 };

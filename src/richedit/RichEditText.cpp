@@ -222,8 +222,8 @@ void StreamOutOfRichEdit(IRichEditWindow& window, uint32_t format, TStream& stre
 void SetCharFormatFromFont(TCharFormat& format, const QFont& font, const QColor& color,
                            uint8_t charSet)
 {
-    format.Mask = CFM_BOLD | CFM_ITALIC | CFM_UNDERLINE | CFM_STRIKEOUT | CFM_PROTECTED |
-                  CFM_LINK | CFM_SIZE | CFM_COLOR | CFM_FACE | CFM_OFFSET | CFM_CHARSET;
+    format.Mask = CFM_BOLD | CFM_ITALIC | CFM_UNDERLINE | CFM_STRIKEOUT | CFM_PROTECTED | CFM_LINK |
+                  CFM_SIZE | CFM_COLOR | CFM_FACE | CFM_OFFSET | CFM_CHARSET;
     format.Effects = 0;
     if (font.bold())
         format.Effects |= CFE_BOLD;
@@ -235,8 +235,8 @@ void SetCharFormatFromFont(TCharFormat& format, const QFont& font, const QColor&
     format.Height = int32_t(std::lround(points * 20));
     format.Offset = 0;
     if (color.isValid())
-        format.TextColor = uint32_t(color.red()) | uint32_t(color.green()) << 8 |
-                           uint32_t(color.blue()) << 16;
+        format.TextColor =
+            uint32_t(color.red()) | uint32_t(color.green()) << 8 | uint32_t(color.blue()) << 16;
     else
         format.Effects |= CFE_AUTOCOLOR;
     format.CharSet = charSet;
@@ -266,8 +266,8 @@ TPictureBlockHeader TPictureBlockHeader::ReadFrom(const uint8_t* in)
 int64_t GetRichEditObjectMetafile(const TRichEditObject& object, TStream& stream,
                                   TWmfPlaceableHeader& header)
 {
-    QSize natural = object.NaturalSize.isEmpty() ? WmfNaturalSizeHimetric(object.Metafile)
-                                                 : object.NaturalSize;
+    QSize natural =
+        object.NaturalSize.isEmpty() ? WmfNaturalSizeHimetric(object.Metafile) : object.NaturalSize;
     uint16_t inch = 1440;
     double wi = natural.width() / 2540.0, hi = natural.height() / 2540.0;
     while (inch > 1 && (wi * inch > 32767 || hi * inch > 32767))
@@ -319,9 +319,9 @@ std::string ComposePictureRtf(const TPictureBlockHeader& header, TByteSpan metaf
     }
     out += "{\\pict\\wmetafile8";
     const std::pair<const char*, int32_t> words[] = {
-        {"\\picw", header.PicW},         {"\\pich", header.PicH},
+        {"\\picw", header.PicW},           {"\\pich", header.PicH},
         {"\\picscalex", header.PicScaleX}, {"\\picscaley", header.PicScaleY},
-        {"\\picwgoal", header.PicWGoal}, {"\\pichgoal", header.PicHGoal}};
+        {"\\picwgoal", header.PicWGoal},   {"\\pichgoal", header.PicHGoal}};
     for (auto& [word, value] : words)
         out += word + std::to_string(value);
     out += " \r\n";

@@ -23,20 +23,20 @@ enum Property : int {
     ListStart = QTextFormat::UserProperty + 30, // first number (Qt 6.4 has no start of its own)
     // embedded pictures and objects (on the QTextImageFormat of the object character)
     PictureKind = QTextFormat::UserProperty + 40, // TPictureKind
-    PictureData,        // QByteArray: metafile records (no placeable header) or file bytes
-    PicW,               // \picw: HIMETRIC for metafiles, pixels for bitmaps
-    PicH,               // \pich
-    PicScaleX,          // percent
-    PicScaleY,          // percent
-    PicWGoal,           // natural width, twips
-    PicHGoal,           // natural height, twips
-    ExtentX,            // displayed width, HIMETRIC
-    ExtentY,            // displayed height, HIMETRIC
-    ObjectClassId,      // QByteArray, 16 bytes in GUID layout
-    ObjectClassName,    // QByteArray, 8-bit ProgID
-    ObjectData,         // QByteArray, OLE 1 stream form (empty for static pictures)
-    ObjectW,            // \objw, twips
-    ObjectH,            // \objh, twips
+    PictureData,     // QByteArray: metafile records (no placeable header) or file bytes
+    PicW,            // \picw: HIMETRIC for metafiles, pixels for bitmaps
+    PicH,            // \pich
+    PicScaleX,       // percent
+    PicScaleY,       // percent
+    PicWGoal,        // natural width, twips
+    PicHGoal,        // natural height, twips
+    ExtentX,         // displayed width, HIMETRIC
+    ExtentY,         // displayed height, HIMETRIC
+    ObjectClassId,   // QByteArray, 16 bytes in GUID layout
+    ObjectClassName, // QByteArray, 8-bit ProgID
+    ObjectData,      // QByteArray, OLE 1 stream form (empty for static pictures)
+    ObjectW,         // \objw, twips
+    ObjectH,         // \objh, twips
 };
 
 enum TUnderlineKind : int {

@@ -24,7 +24,10 @@ constexpr size_t MaxDepth = 256;
 constexpr int MaxTwips = 31680;
 constexpr size_t MaxTabs = 64;
 
-int ClampTwips(int v, int low = -MaxTwips) { return std::clamp(v, low, MaxTwips); }
+int ClampTwips(int v, int low = -MaxTwips)
+{
+    return std::clamp(v, low, MaxTwips);
+}
 
 enum class TDest {
     Text,
@@ -50,83 +53,311 @@ enum class TDest {
 enum TKw : int {
     kwUnknown = 0,
     // destinations
-    kwFonttbl, kwColortbl, kwSkipDest, kwPict, kwObject, kwObjclass, kwObjdata, kwResult,
-    kwField, kwFldinst, kwFldrslt, kwPn, kwPntext, kwPntxta, kwPntxtb, kwListtable, kwList,
-    kwListlevel, kwLeveltext, kwListoverridetable, kwListoverride, kwShppict, kwNonshppict,
-    kwUpr, kwUd, kwShp, kwShprslt,
+    kwFonttbl,
+    kwColortbl,
+    kwSkipDest,
+    kwPict,
+    kwObject,
+    kwObjclass,
+    kwObjdata,
+    kwResult,
+    kwField,
+    kwFldinst,
+    kwFldrslt,
+    kwPn,
+    kwPntext,
+    kwPntxta,
+    kwPntxtb,
+    kwListtable,
+    kwList,
+    kwListlevel,
+    kwLeveltext,
+    kwListoverridetable,
+    kwListoverride,
+    kwShppict,
+    kwNonshppict,
+    kwUpr,
+    kwUd,
+    kwShp,
+    kwShprslt,
     // special characters
-    kwPar, kwSect, kwLine, kwTab, kwPage, kwCell, kwRow, kwNestcell, kwNestrow, kwEmdash,
-    kwEndash, kwEmspace, kwEnspace, kwQmspace, kwBullet, kwLquote, kwRquote, kwLdblquote,
-    kwRdblquote, kwU, kwBin, kwUc,
+    kwPar,
+    kwSect,
+    kwLine,
+    kwTab,
+    kwPage,
+    kwCell,
+    kwRow,
+    kwNestcell,
+    kwNestrow,
+    kwEmdash,
+    kwEndash,
+    kwEmspace,
+    kwEnspace,
+    kwQmspace,
+    kwBullet,
+    kwLquote,
+    kwRquote,
+    kwLdblquote,
+    kwRdblquote,
+    kwU,
+    kwBin,
+    kwUc,
     // document
-    kwDeff, kwAnsicpg,
+    kwDeff,
+    kwAnsicpg,
     // character
-    kwPlain, kwF, kwFs, kwB, kwI, kwUl, kwUlnone, kwUld, kwUldash, kwUldashd, kwUldashdd,
-    kwUldb, kwUlth, kwUlw, kwUlwave, kwStrike, kwCf, kwCb, kwHighlight, kwSuper, kwSub,
-    kwNosupersub, kwUp, kwDn, kwV, kwProtect,
+    kwPlain,
+    kwF,
+    kwFs,
+    kwB,
+    kwI,
+    kwUl,
+    kwUlnone,
+    kwUld,
+    kwUldash,
+    kwUldashd,
+    kwUldashdd,
+    kwUldb,
+    kwUlth,
+    kwUlw,
+    kwUlwave,
+    kwStrike,
+    kwCf,
+    kwCb,
+    kwHighlight,
+    kwSuper,
+    kwSub,
+    kwNosupersub,
+    kwUp,
+    kwDn,
+    kwV,
+    kwProtect,
     // paragraph
-    kwPard, kwQl, kwQc, kwQr, kwQj, kwLi, kwRi, kwFi, kwSb, kwSa, kwSl, kwSlmult, kwTx, kwTb,
-    kwTqr, kwTqc, kwTqdec, kwTldot, kwTlhyph, kwTlul, kwTlth, kwTleq, kwIntbl, kwPagebb, kwLs,
+    kwPard,
+    kwQl,
+    kwQc,
+    kwQr,
+    kwQj,
+    kwLi,
+    kwRi,
+    kwFi,
+    kwSb,
+    kwSa,
+    kwSl,
+    kwSlmult,
+    kwTx,
+    kwTb,
+    kwTqr,
+    kwTqc,
+    kwTqdec,
+    kwTldot,
+    kwTlhyph,
+    kwTlul,
+    kwTlth,
+    kwTleq,
+    kwIntbl,
+    kwPagebb,
+    kwLs,
     kwIlvl,
     // numbering
-    kwPnlvlblt, kwPnlvlbody, kwPnlvlcont, kwPndec, kwPnlcltr, kwPnucltr, kwPnlcrm, kwPnucrm,
+    kwPnlvlblt,
+    kwPnlvlbody,
+    kwPnlvlcont,
+    kwPndec,
+    kwPnlcltr,
+    kwPnucltr,
+    kwPnlcrm,
+    kwPnucrm,
     kwPnstart,
     // tables
-    kwTrowd, kwCellx,
+    kwTrowd,
+    kwCellx,
     // pictures and objects
-    kwWmetafile, kwEmfblip, kwPngblip, kwJpegblip, kwDibitmap, kwOtherPict, kwPicw, kwPich,
-    kwPicwgoal, kwPichgoal, kwPicscalex, kwPicscaley, kwObjw, kwObjh,
+    kwWmetafile,
+    kwEmfblip,
+    kwPngblip,
+    kwJpegblip,
+    kwDibitmap,
+    kwOtherPict,
+    kwPicw,
+    kwPich,
+    kwPicwgoal,
+    kwPichgoal,
+    kwPicscalex,
+    kwPicscaley,
+    kwObjw,
+    kwObjh,
     // tables of fonts, colours, lists
-    kwFcharset, kwRed, kwGreen, kwBlue, kwLevelnfc, kwLevelstartat, kwListid,
+    kwFcharset,
+    kwRed,
+    kwGreen,
+    kwBlue,
+    kwLevelnfc,
+    kwLevelstartat,
+    kwListid,
 };
 
 const std::unordered_map<std::string_view, TKw>& Keywords()
 {
     static const std::unordered_map<std::string_view, TKw> map = {
-        {"fonttbl", kwFonttbl}, {"colortbl", kwColortbl}, {"stylesheet", kwSkipDest},
-        {"info", kwSkipDest}, {"header", kwSkipDest}, {"footer", kwSkipDest},
-        {"headerl", kwSkipDest}, {"headerr", kwSkipDest}, {"headerf", kwSkipDest},
-        {"footerl", kwSkipDest}, {"footerr", kwSkipDest}, {"footerf", kwSkipDest},
-        {"footnote", kwSkipDest}, {"annotation", kwSkipDest}, {"xe", kwSkipDest},
-        {"tc", kwSkipDest}, {"tcn", kwSkipDest}, {"txe", kwSkipDest}, {"rxe", kwSkipDest},
-        {"pict", kwPict}, {"object", kwObject}, {"objclass", kwObjclass},
-        {"objdata", kwObjdata}, {"result", kwResult}, {"field", kwField},
-        {"fldinst", kwFldinst}, {"fldrslt", kwFldrslt}, {"pn", kwPn}, {"pntext", kwPntext},
-        {"listtext", kwPntext}, {"pntxta", kwPntxta}, {"pntxtb", kwPntxtb},
-        {"listtable", kwListtable}, {"list", kwList}, {"listlevel", kwListlevel},
-        {"leveltext", kwLeveltext}, {"listoverridetable", kwListoverridetable},
-        {"listoverride", kwListoverride}, {"shppict", kwShppict},
-        {"nonshppict", kwNonshppict}, {"upr", kwUpr}, {"ud", kwUd}, {"shp", kwShp},
-        {"shprslt", kwShprslt}, {"par", kwPar}, {"sect", kwSect}, {"line", kwLine},
-        {"tab", kwTab}, {"page", kwPage}, {"cell", kwCell}, {"row", kwRow},
-        {"nestcell", kwNestcell}, {"nestrow", kwNestrow}, {"emdash", kwEmdash},
-        {"endash", kwEndash}, {"emspace", kwEmspace}, {"enspace", kwEnspace},
-        {"qmspace", kwQmspace}, {"bullet", kwBullet}, {"lquote", kwLquote},
-        {"rquote", kwRquote}, {"ldblquote", kwLdblquote}, {"rdblquote", kwRdblquote},
-        {"u", kwU}, {"bin", kwBin}, {"uc", kwUc}, {"deff", kwDeff}, {"ansicpg", kwAnsicpg},
-        {"plain", kwPlain}, {"f", kwF}, {"fs", kwFs}, {"b", kwB}, {"i", kwI}, {"ul", kwUl},
-        {"ulnone", kwUlnone}, {"uld", kwUld}, {"uldash", kwUldash}, {"uldashd", kwUldashd},
-        {"uldashdd", kwUldashdd}, {"uldb", kwUldb}, {"ulth", kwUlth}, {"ulw", kwUlw},
-        {"ulwave", kwUlwave}, {"strike", kwStrike}, {"cf", kwCf}, {"cb", kwCb},
-        {"chcbpat", kwCb}, {"highlight", kwHighlight}, {"super", kwSuper}, {"sub", kwSub},
-        {"nosupersub", kwNosupersub}, {"up", kwUp}, {"dn", kwDn}, {"v", kwV},
-        {"protect", kwProtect}, {"pard", kwPard}, {"ql", kwQl}, {"qc", kwQc}, {"qr", kwQr},
-        {"qj", kwQj}, {"li", kwLi}, {"lin", kwLi}, {"ri", kwRi}, {"rin", kwRi}, {"fi", kwFi},
-        {"sb", kwSb}, {"sa", kwSa}, {"sl", kwSl}, {"slmult", kwSlmult}, {"tx", kwTx},
-        {"tb", kwTb}, {"tqr", kwTqr}, {"tqc", kwTqc}, {"tqdec", kwTqdec}, {"tldot", kwTldot},
-        {"tlhyph", kwTlhyph}, {"tlul", kwTlul}, {"tlth", kwTlth}, {"tleq", kwTleq},
-        {"intbl", kwIntbl}, {"pagebb", kwPagebb}, {"ls", kwLs}, {"ilvl", kwIlvl},
-        {"pnlvlblt", kwPnlvlblt}, {"pnlvlbody", kwPnlvlbody}, {"pnlvlcont", kwPnlvlcont},
-        {"pndec", kwPndec}, {"pnlcltr", kwPnlcltr}, {"pnucltr", kwPnucltr},
-        {"pnlcrm", kwPnlcrm}, {"pnucrm", kwPnucrm}, {"pnstart", kwPnstart},
-        {"trowd", kwTrowd}, {"cellx", kwCellx}, {"wmetafile", kwWmetafile},
-        {"emfblip", kwEmfblip}, {"pngblip", kwPngblip}, {"jpegblip", kwJpegblip},
-        {"dibitmap", kwDibitmap}, {"wbitmap", kwOtherPict}, {"macpict", kwOtherPict},
-        {"pmmetafile", kwOtherPict}, {"picw", kwPicw}, {"pich", kwPich},
-        {"picwgoal", kwPicwgoal}, {"pichgoal", kwPichgoal}, {"picscalex", kwPicscalex},
-        {"picscaley", kwPicscaley}, {"objw", kwObjw}, {"objh", kwObjh},
-        {"fcharset", kwFcharset}, {"red", kwRed}, {"green", kwGreen}, {"blue", kwBlue},
-        {"levelnfc", kwLevelnfc}, {"levelnfcn", kwLevelnfc}, {"levelstartat", kwLevelstartat},
+        {"fonttbl", kwFonttbl},
+        {"colortbl", kwColortbl},
+        {"stylesheet", kwSkipDest},
+        {"info", kwSkipDest},
+        {"header", kwSkipDest},
+        {"footer", kwSkipDest},
+        {"headerl", kwSkipDest},
+        {"headerr", kwSkipDest},
+        {"headerf", kwSkipDest},
+        {"footerl", kwSkipDest},
+        {"footerr", kwSkipDest},
+        {"footerf", kwSkipDest},
+        {"footnote", kwSkipDest},
+        {"annotation", kwSkipDest},
+        {"xe", kwSkipDest},
+        {"tc", kwSkipDest},
+        {"tcn", kwSkipDest},
+        {"txe", kwSkipDest},
+        {"rxe", kwSkipDest},
+        {"pict", kwPict},
+        {"object", kwObject},
+        {"objclass", kwObjclass},
+        {"objdata", kwObjdata},
+        {"result", kwResult},
+        {"field", kwField},
+        {"fldinst", kwFldinst},
+        {"fldrslt", kwFldrslt},
+        {"pn", kwPn},
+        {"pntext", kwPntext},
+        {"listtext", kwPntext},
+        {"pntxta", kwPntxta},
+        {"pntxtb", kwPntxtb},
+        {"listtable", kwListtable},
+        {"list", kwList},
+        {"listlevel", kwListlevel},
+        {"leveltext", kwLeveltext},
+        {"listoverridetable", kwListoverridetable},
+        {"listoverride", kwListoverride},
+        {"shppict", kwShppict},
+        {"nonshppict", kwNonshppict},
+        {"upr", kwUpr},
+        {"ud", kwUd},
+        {"shp", kwShp},
+        {"shprslt", kwShprslt},
+        {"par", kwPar},
+        {"sect", kwSect},
+        {"line", kwLine},
+        {"tab", kwTab},
+        {"page", kwPage},
+        {"cell", kwCell},
+        {"row", kwRow},
+        {"nestcell", kwNestcell},
+        {"nestrow", kwNestrow},
+        {"emdash", kwEmdash},
+        {"endash", kwEndash},
+        {"emspace", kwEmspace},
+        {"enspace", kwEnspace},
+        {"qmspace", kwQmspace},
+        {"bullet", kwBullet},
+        {"lquote", kwLquote},
+        {"rquote", kwRquote},
+        {"ldblquote", kwLdblquote},
+        {"rdblquote", kwRdblquote},
+        {"u", kwU},
+        {"bin", kwBin},
+        {"uc", kwUc},
+        {"deff", kwDeff},
+        {"ansicpg", kwAnsicpg},
+        {"plain", kwPlain},
+        {"f", kwF},
+        {"fs", kwFs},
+        {"b", kwB},
+        {"i", kwI},
+        {"ul", kwUl},
+        {"ulnone", kwUlnone},
+        {"uld", kwUld},
+        {"uldash", kwUldash},
+        {"uldashd", kwUldashd},
+        {"uldashdd", kwUldashdd},
+        {"uldb", kwUldb},
+        {"ulth", kwUlth},
+        {"ulw", kwUlw},
+        {"ulwave", kwUlwave},
+        {"strike", kwStrike},
+        {"cf", kwCf},
+        {"cb", kwCb},
+        {"chcbpat", kwCb},
+        {"highlight", kwHighlight},
+        {"super", kwSuper},
+        {"sub", kwSub},
+        {"nosupersub", kwNosupersub},
+        {"up", kwUp},
+        {"dn", kwDn},
+        {"v", kwV},
+        {"protect", kwProtect},
+        {"pard", kwPard},
+        {"ql", kwQl},
+        {"qc", kwQc},
+        {"qr", kwQr},
+        {"qj", kwQj},
+        {"li", kwLi},
+        {"lin", kwLi},
+        {"ri", kwRi},
+        {"rin", kwRi},
+        {"fi", kwFi},
+        {"sb", kwSb},
+        {"sa", kwSa},
+        {"sl", kwSl},
+        {"slmult", kwSlmult},
+        {"tx", kwTx},
+        {"tb", kwTb},
+        {"tqr", kwTqr},
+        {"tqc", kwTqc},
+        {"tqdec", kwTqdec},
+        {"tldot", kwTldot},
+        {"tlhyph", kwTlhyph},
+        {"tlul", kwTlul},
+        {"tlth", kwTlth},
+        {"tleq", kwTleq},
+        {"intbl", kwIntbl},
+        {"pagebb", kwPagebb},
+        {"ls", kwLs},
+        {"ilvl", kwIlvl},
+        {"pnlvlblt", kwPnlvlblt},
+        {"pnlvlbody", kwPnlvlbody},
+        {"pnlvlcont", kwPnlvlcont},
+        {"pndec", kwPndec},
+        {"pnlcltr", kwPnlcltr},
+        {"pnucltr", kwPnucltr},
+        {"pnlcrm", kwPnlcrm},
+        {"pnucrm", kwPnucrm},
+        {"pnstart", kwPnstart},
+        {"trowd", kwTrowd},
+        {"cellx", kwCellx},
+        {"wmetafile", kwWmetafile},
+        {"emfblip", kwEmfblip},
+        {"pngblip", kwPngblip},
+        {"jpegblip", kwJpegblip},
+        {"dibitmap", kwDibitmap},
+        {"wbitmap", kwOtherPict},
+        {"macpict", kwOtherPict},
+        {"pmmetafile", kwOtherPict},
+        {"picw", kwPicw},
+        {"pich", kwPich},
+        {"picwgoal", kwPicwgoal},
+        {"pichgoal", kwPichgoal},
+        {"picscalex", kwPicscalex},
+        {"picscaley", kwPicscaley},
+        {"objw", kwObjw},
+        {"objh", kwObjh},
+        {"fcharset", kwFcharset},
+        {"red", kwRed},
+        {"green", kwGreen},
+        {"blue", kwBlue},
+        {"levelnfc", kwLevelnfc},
+        {"levelnfcn", kwLevelnfc},
+        {"levelstartat", kwLevelstartat},
         {"listid", kwListid},
     };
     return map;
@@ -147,7 +378,8 @@ bool IsKnownStarDestination(TKw kw)
     case kwPntxta:
     case kwPntxtb:
         return true;
-    default: return false;
+    default:
+        return false;
     }
 }
 
@@ -235,12 +467,18 @@ int HexValue(char c)
 QTextListFormat::Style StyleFromNfc(int nfc)
 {
     switch (nfc) {
-    case 0: return QTextListFormat::ListDecimal;
-    case 1: return QTextListFormat::ListUpperRoman;
-    case 2: return QTextListFormat::ListLowerRoman;
-    case 3: return QTextListFormat::ListUpperAlpha;
-    case 4: return QTextListFormat::ListLowerAlpha;
-    default: return QTextListFormat::ListDisc;
+    case 0:
+        return QTextListFormat::ListDecimal;
+    case 1:
+        return QTextListFormat::ListUpperRoman;
+    case 2:
+        return QTextListFormat::ListLowerRoman;
+    case 3:
+        return QTextListFormat::ListUpperAlpha;
+    case 4:
+        return QTextListFormat::ListLowerAlpha;
+    default:
+        return QTextListFormat::ListDisc;
     }
 }
 
@@ -393,7 +631,8 @@ private:
             if (FontNumber >= 0 && !FontName.trimmed().isEmpty())
                 CommitFont();
             break;
-        default: break;
+        default:
+            break;
         }
         while (!Fields.empty() && Stack.size() < Fields.back().Depth)
             Fields.pop_back();
@@ -461,7 +700,9 @@ private:
             }
             return;
         }
-        case '*': Star = true; return;
+        case '*':
+            Star = true;
+            return;
         case '\r':
         case '\n':
             if (ConsumeSkip())
@@ -470,17 +711,29 @@ private:
             return;
         case '{':
         case '}':
-        case '\\': Byte(uint8_t(c)); return;
-        default: break;
+        case '\\':
+            Byte(uint8_t(c));
+            return;
+        default:
+            break;
         }
         if (ConsumeSkip())
             return;
         switch (c) {
-        case '~': Text(QChar(0x00A0)); break;
-        case '-': Text(QChar(0x00AD)); break;
-        case '_': Text(QChar(0x2011)); break;
-        case '\t': Text(QChar('\t')); break;
-        default: break;
+        case '~':
+            Text(QChar(0x00A0));
+            break;
+        case '-':
+            Text(QChar(0x00AD));
+            break;
+        case '_':
+            Text(QChar(0x2011));
+            break;
+        case '\t':
+            Text(QChar('\t'));
+            break;
+        default:
+            break;
         }
     }
 
@@ -519,16 +772,21 @@ private:
         TPara& p = s.Para;
         bool on = !hasParam || param != 0;
         switch (kw) {
-        case kwUnknown: return;
+        case kwUnknown:
+            return;
         // destinations
-        case kwFonttbl: SetDest(TDest::FontTable); return;
+        case kwFonttbl:
+            SetDest(TDest::FontTable);
+            return;
         case kwColortbl:
             SetDest(TDest::ColorTable);
             Red = Green = Blue = -1;
             return;
         case kwSkipDest:
         case kwPntext:
-        case kwNonshppict: SetDest(TDest::Skip); return;
+        case kwNonshppict:
+            SetDest(TDest::Skip);
+            return;
         case kwPict:
             if (s.Dest == TDest::Pict) {
                 SetDest(TDest::Skip);
@@ -548,14 +806,22 @@ private:
             ObjDataNibble = -1;
             ObjectGroup.Depth = Stack.size();
             return;
-        case kwObjclass: SetDest(s.Dest == TDest::Object ? TDest::ObjClass : TDest::Skip); return;
-        case kwObjdata: SetDest(s.Dest == TDest::Object ? TDest::ObjData : TDest::Skip); return;
-        case kwResult: SetDest(s.Dest == TDest::Object ? TDest::Text : TDest::Skip); return;
+        case kwObjclass:
+            SetDest(s.Dest == TDest::Object ? TDest::ObjClass : TDest::Skip);
+            return;
+        case kwObjdata:
+            SetDest(s.Dest == TDest::Object ? TDest::ObjData : TDest::Skip);
+            return;
+        case kwResult:
+            SetDest(s.Dest == TDest::Object ? TDest::Text : TDest::Skip);
+            return;
         case kwField:
             if (IsTextDest(s.Dest))
                 Fields.push_back(TField{Stack.size(), {}});
             return;
-        case kwFldinst: SetDest(Fields.empty() ? TDest::Skip : TDest::FieldInst); return;
+        case kwFldinst:
+            SetDest(Fields.empty() ? TDest::Skip : TDest::FieldInst);
+            return;
         case kwFldrslt:
             if (!Fields.empty() && IsTextDest(s.Dest))
                 StartFieldResult();
@@ -581,7 +847,9 @@ private:
             } else
                 SetDest(TDest::Skip);
             return;
-        case kwListtable: SetDest(TDest::ListTable); return;
+        case kwListtable:
+            SetDest(TDest::ListTable);
+            return;
         case kwList:
             if (s.Dest == TDest::ListTable) {
                 SetDest(TDest::List);
@@ -599,7 +867,9 @@ private:
             } else
                 SetDest(TDest::Skip);
             return;
-        case kwListoverridetable: SetDest(TDest::ListOverrideTable); return;
+        case kwListoverridetable:
+            SetDest(TDest::ListOverrideTable);
+            return;
         case kwListoverride:
             if (s.Dest == TDest::ListOverrideTable) {
                 SetDest(TDest::ListOverride);
@@ -608,7 +878,8 @@ private:
             return;
         case kwShppict:
         case kwShp:
-        case kwShprslt: return;
+        case kwShprslt:
+            return;
         case kwUpr:
             if (IsTextDest(s.Dest))
                 SetDest(TDest::Upr);
@@ -617,11 +888,14 @@ private:
             if (s.Dest == TDest::Upr)
                 SetDest(TDest::Text);
             return;
-        default: break;
+        default:
+            break;
         }
 
         switch (s.Dest) {
-        case TDest::Pict: PictWord(kw, param); return;
+        case TDest::Pict:
+            PictWord(kw, param);
+            return;
         case TDest::Object:
             if (kw == kwObjw)
                 ObjectGroup.ObjW = std::max(0, param);
@@ -668,22 +942,39 @@ private:
             return;
         case TDest::LevelText:
             if (kw == kwU && !CurrentList.Levels.empty()) {
-                CurrentList.Levels.back().Text += QChar(char16_t(param < 0 ? param + 65536 : param));
+                CurrentList.Levels.back().Text +=
+                    QChar(char16_t(param < 0 ? param + 65536 : param));
                 SkipCount = s.Uc;
             }
             return;
         case TDest::Pn:
             switch (kw) {
-            case kwPnlvlblt: p.PnKind = QTextListFormat::ListDisc; return;
+            case kwPnlvlblt:
+                p.PnKind = QTextListFormat::ListDisc;
+                return;
             case kwPnlvlbody:
-            case kwPnlvlcont: return;
-            case kwPndec: p.PnKind = QTextListFormat::ListDecimal; return;
-            case kwPnlcltr: p.PnKind = QTextListFormat::ListLowerAlpha; return;
-            case kwPnucltr: p.PnKind = QTextListFormat::ListUpperAlpha; return;
-            case kwPnlcrm: p.PnKind = QTextListFormat::ListLowerRoman; return;
-            case kwPnucrm: p.PnKind = QTextListFormat::ListUpperRoman; return;
-            case kwPnstart: p.PnStart = std::clamp(param, 0, 32767); return;
-            default: return;
+            case kwPnlvlcont:
+                return;
+            case kwPndec:
+                p.PnKind = QTextListFormat::ListDecimal;
+                return;
+            case kwPnlcltr:
+                p.PnKind = QTextListFormat::ListLowerAlpha;
+                return;
+            case kwPnucltr:
+                p.PnKind = QTextListFormat::ListUpperAlpha;
+                return;
+            case kwPnlcrm:
+                p.PnKind = QTextListFormat::ListLowerRoman;
+                return;
+            case kwPnucrm:
+                p.PnKind = QTextListFormat::ListUpperRoman;
+                return;
+            case kwPnstart:
+                p.PnStart = std::clamp(param, 0, 32767);
+                return;
+            default:
+                return;
             }
         case TDest::FieldInst:
         case TDest::ObjClass:
@@ -696,37 +987,77 @@ private:
                 UnicodeChar(param);
             return;
         case TDest::Upr:
-        case TDest::Skip: return;
-        case TDest::Text: break;
+        case TDest::Skip:
+            return;
+        case TDest::Text:
+            break;
         }
 
         switch (kw) {
         // text
         case kwPar:
-        case kwSect: Paragraph(); return;
-        case kwLine: Text(QChar(0x2028)); return;
-        case kwTab: Text(QChar('\t')); return;
-        case kwPage: PageBreak(); return;
+        case kwSect:
+            Paragraph();
+            return;
+        case kwLine:
+            Text(QChar(0x2028));
+            return;
+        case kwTab:
+            Text(QChar('\t'));
+            return;
+        case kwPage:
+            PageBreak();
+            return;
         case kwCell:
-        case kwNestcell: Cell(); return;
-        case kwRow: Row(); return;
-        case kwNestrow: return;
-        case kwEmdash: Text(QChar(0x2014)); return;
-        case kwEndash: Text(QChar(0x2013)); return;
-        case kwEmspace: Text(QChar(0x2003)); return;
-        case kwEnspace: Text(QChar(0x2002)); return;
-        case kwQmspace: Text(QChar(0x2005)); return;
-        case kwBullet: Text(QChar(0x2022)); return;
-        case kwLquote: Text(QChar(0x2018)); return;
-        case kwRquote: Text(QChar(0x2019)); return;
-        case kwLdblquote: Text(QChar(0x201C)); return;
-        case kwRdblquote: Text(QChar(0x201D)); return;
-        case kwU: UnicodeChar(param); return;
-        case kwUc: s.Uc = std::clamp(param, 0, 16); return;
+        case kwNestcell:
+            Cell();
+            return;
+        case kwRow:
+            Row();
+            return;
+        case kwNestrow:
+            return;
+        case kwEmdash:
+            Text(QChar(0x2014));
+            return;
+        case kwEndash:
+            Text(QChar(0x2013));
+            return;
+        case kwEmspace:
+            Text(QChar(0x2003));
+            return;
+        case kwEnspace:
+            Text(QChar(0x2002));
+            return;
+        case kwQmspace:
+            Text(QChar(0x2005));
+            return;
+        case kwBullet:
+            Text(QChar(0x2022));
+            return;
+        case kwLquote:
+            Text(QChar(0x2018));
+            return;
+        case kwRquote:
+            Text(QChar(0x2019));
+            return;
+        case kwLdblquote:
+            Text(QChar(0x201C));
+            return;
+        case kwRdblquote:
+            Text(QChar(0x201D));
+            return;
+        case kwU:
+            UnicodeChar(param);
+            return;
+        case kwUc:
+            s.Uc = std::clamp(param, 0, 16);
+            return;
         case kwDeff:
             DefaultFont = std::max(0, param);
             return;
-        case kwAnsicpg: return;
+        case kwAnsicpg:
+            return;
         // character formats
         case kwPlain: {
             int link = c.Link; // the field's hyperlink is no character format
@@ -734,72 +1065,169 @@ private:
             c.Link = link;
             return;
         }
-        case kwF: c.Font = std::max(0, param); return;
-        case kwFs: c.HalfPoints = param > 0 ? std::clamp(param, 2, 3276) : 24; return;
-        case kwB: c.Bold = on; return;
-        case kwI: c.Italic = on; return;
-        case kwUl: c.Underline = on ? ulSingle : ulNone; return;
-        case kwUlnone: c.Underline = ulNone; return;
-        case kwUld: c.Underline = on ? ulDotted : ulNone; return;
-        case kwUldash: c.Underline = on ? ulDash : ulNone; return;
-        case kwUldashd: c.Underline = on ? ulDashDot : ulNone; return;
-        case kwUldashdd: c.Underline = on ? ulDashDotDot : ulNone; return;
-        case kwUldb: c.Underline = on ? ulDouble : ulNone; return;
-        case kwUlth: c.Underline = on ? ulThick : ulNone; return;
-        case kwUlw: c.Underline = on ? ulWord : ulNone; return;
-        case kwUlwave: c.Underline = on ? ulWave : ulNone; return;
-        case kwStrike: c.Strike = on; return;
-        case kwCf: c.Fg = std::max(0, param); return;
+        case kwF:
+            c.Font = std::max(0, param);
+            return;
+        case kwFs:
+            c.HalfPoints = param > 0 ? std::clamp(param, 2, 3276) : 24;
+            return;
+        case kwB:
+            c.Bold = on;
+            return;
+        case kwI:
+            c.Italic = on;
+            return;
+        case kwUl:
+            c.Underline = on ? ulSingle : ulNone;
+            return;
+        case kwUlnone:
+            c.Underline = ulNone;
+            return;
+        case kwUld:
+            c.Underline = on ? ulDotted : ulNone;
+            return;
+        case kwUldash:
+            c.Underline = on ? ulDash : ulNone;
+            return;
+        case kwUldashd:
+            c.Underline = on ? ulDashDot : ulNone;
+            return;
+        case kwUldashdd:
+            c.Underline = on ? ulDashDotDot : ulNone;
+            return;
+        case kwUldb:
+            c.Underline = on ? ulDouble : ulNone;
+            return;
+        case kwUlth:
+            c.Underline = on ? ulThick : ulNone;
+            return;
+        case kwUlw:
+            c.Underline = on ? ulWord : ulNone;
+            return;
+        case kwUlwave:
+            c.Underline = on ? ulWave : ulNone;
+            return;
+        case kwStrike:
+            c.Strike = on;
+            return;
+        case kwCf:
+            c.Fg = std::max(0, param);
+            return;
         case kwCb:
-        case kwHighlight: c.Bg = std::max(0, param); return;
-        case kwSuper: c.VAlign = on ? 1 : 0; return;
-        case kwSub: c.VAlign = on ? -1 : 0; return;
-        case kwNosupersub: c.VAlign = 0; return;
-        case kwUp: c.Offset = std::clamp(hasParam ? param : 6, 0, 3276); return;
-        case kwDn: c.Offset = -std::clamp(hasParam ? param : 6, 0, 3276); return;
-        case kwV: c.Hidden = on; return;
-        case kwProtect: c.Protect = on; return;
+        case kwHighlight:
+            c.Bg = std::max(0, param);
+            return;
+        case kwSuper:
+            c.VAlign = on ? 1 : 0;
+            return;
+        case kwSub:
+            c.VAlign = on ? -1 : 0;
+            return;
+        case kwNosupersub:
+            c.VAlign = 0;
+            return;
+        case kwUp:
+            c.Offset = std::clamp(hasParam ? param : 6, 0, 3276);
+            return;
+        case kwDn:
+            c.Offset = -std::clamp(hasParam ? param : 6, 0, 3276);
+            return;
+        case kwV:
+            c.Hidden = on;
+            return;
+        case kwProtect:
+            c.Protect = on;
+            return;
         // paragraph formats
         case kwPard: {
             p = TPara{};
             return;
         }
-        case kwQl: p.Align = 0; return;
-        case kwQc: p.Align = 1; return;
-        case kwQr: p.Align = 2; return;
-        case kwQj: p.Align = 3; return;
-        case kwLi: p.Li = ClampTwips(param); return;
-        case kwRi: p.Ri = ClampTwips(param); return;
-        case kwFi: p.Fi = ClampTwips(param); return;
-        case kwSb: p.Sb = ClampTwips(param, 0); return;
-        case kwSa: p.Sa = ClampTwips(param, 0); return;
-        case kwSl: p.Sl = ClampTwips(param); return;
-        case kwSlmult: p.SlMult = param != 0 ? 1 : 0; return;
-        case kwTqr: p.NextTabAlign = 1; return;
-        case kwTqc: p.NextTabAlign = 2; return;
-        case kwTqdec: p.NextTabAlign = 3; return;
-        case kwTldot: p.NextTabLeader = 1; return;
-        case kwTlhyph: p.NextTabLeader = 2; return;
-        case kwTlul: p.NextTabLeader = 3; return;
-        case kwTlth: p.NextTabLeader = 4; return;
-        case kwTleq: p.NextTabLeader = 5; return;
+        case kwQl:
+            p.Align = 0;
+            return;
+        case kwQc:
+            p.Align = 1;
+            return;
+        case kwQr:
+            p.Align = 2;
+            return;
+        case kwQj:
+            p.Align = 3;
+            return;
+        case kwLi:
+            p.Li = ClampTwips(param);
+            return;
+        case kwRi:
+            p.Ri = ClampTwips(param);
+            return;
+        case kwFi:
+            p.Fi = ClampTwips(param);
+            return;
+        case kwSb:
+            p.Sb = ClampTwips(param, 0);
+            return;
+        case kwSa:
+            p.Sa = ClampTwips(param, 0);
+            return;
+        case kwSl:
+            p.Sl = ClampTwips(param);
+            return;
+        case kwSlmult:
+            p.SlMult = param != 0 ? 1 : 0;
+            return;
+        case kwTqr:
+            p.NextTabAlign = 1;
+            return;
+        case kwTqc:
+            p.NextTabAlign = 2;
+            return;
+        case kwTqdec:
+            p.NextTabAlign = 3;
+            return;
+        case kwTldot:
+            p.NextTabLeader = 1;
+            return;
+        case kwTlhyph:
+            p.NextTabLeader = 2;
+            return;
+        case kwTlul:
+            p.NextTabLeader = 3;
+            return;
+        case kwTlth:
+            p.NextTabLeader = 4;
+            return;
+        case kwTleq:
+            p.NextTabLeader = 5;
+            return;
         case kwTx:
         case kwTb:
             if (p.Tabs.size() < MaxTabs)
                 p.Tabs.push_back(TTab{ClampTwips(param, 0), p.NextTabAlign, p.NextTabLeader});
             p.NextTabAlign = p.NextTabLeader = 0;
             return;
-        case kwIntbl: p.InTable = on; return;
-        case kwPagebb: p.PageBreakBefore = on; return;
-        case kwLs: p.Ls = param; return;
-        case kwIlvl: p.Ilvl = std::clamp(param, 0, 8); return;
+        case kwIntbl:
+            p.InTable = on;
+            return;
+        case kwPagebb:
+            p.PageBreakBefore = on;
+            return;
+        case kwLs:
+            p.Ls = param;
+            return;
+        case kwIlvl:
+            p.Ilvl = std::clamp(param, 0, 8);
+            return;
         // tables
-        case kwTrowd: RowCells.clear(); return;
+        case kwTrowd:
+            RowCells.clear();
+            return;
         case kwCellx:
             if (RowCells.size() < MaxTabs)
                 RowCells.push_back(ClampTwips(param, 0));
             return;
-        default: return;
+        default:
+            return;
         }
     }
 
@@ -807,19 +1235,44 @@ private:
     {
         TPictureSizes& z = Pict.Sizes;
         switch (kw) {
-        case kwWmetafile: Pict.Kind = pkWmf; break;
-        case kwEmfblip: Pict.Kind = pkEmf; break;
-        case kwPngblip: Pict.Kind = pkPng; break;
-        case kwJpegblip: Pict.Kind = pkJpeg; break;
-        case kwDibitmap: Pict.Kind = pkDib; break;
-        case kwOtherPict: Pict.Kind = pkNone; break;
-        case kwPicw: z.PicW = std::clamp(param, 0, 1'000'000); break;
-        case kwPich: z.PicH = std::clamp(param, 0, 1'000'000); break;
-        case kwPicwgoal: z.GoalW = std::clamp(param, 0, 1'000'000); break;
-        case kwPichgoal: z.GoalH = std::clamp(param, 0, 1'000'000); break;
-        case kwPicscalex: z.ScaleX = std::clamp(param, 0, 10'000); break;
-        case kwPicscaley: z.ScaleY = std::clamp(param, 0, 10'000); break;
-        default: break;
+        case kwWmetafile:
+            Pict.Kind = pkWmf;
+            break;
+        case kwEmfblip:
+            Pict.Kind = pkEmf;
+            break;
+        case kwPngblip:
+            Pict.Kind = pkPng;
+            break;
+        case kwJpegblip:
+            Pict.Kind = pkJpeg;
+            break;
+        case kwDibitmap:
+            Pict.Kind = pkDib;
+            break;
+        case kwOtherPict:
+            Pict.Kind = pkNone;
+            break;
+        case kwPicw:
+            z.PicW = std::clamp(param, 0, 1'000'000);
+            break;
+        case kwPich:
+            z.PicH = std::clamp(param, 0, 1'000'000);
+            break;
+        case kwPicwgoal:
+            z.GoalW = std::clamp(param, 0, 1'000'000);
+            break;
+        case kwPichgoal:
+            z.GoalH = std::clamp(param, 0, 1'000'000);
+            break;
+        case kwPicscalex:
+            z.ScaleX = std::clamp(param, 0, 10'000);
+            break;
+        case kwPicscaley:
+            z.ScaleY = std::clamp(param, 0, 10'000);
+            break;
+        default:
+            break;
         }
     }
 
@@ -851,18 +1304,21 @@ private:
         case TDest::ListOverrideTable:
         case TDest::List:
         case TDest::ListOverride:
-        case TDest::Pn: return;
+        case TDest::Pn:
+            return;
         case TDest::Pict:
             if (!Plain) // the plain text needs no picture bytes
                 Nibble(Pict.Data, Pict.HighNibble, b);
             return;
-        case TDest::ObjData: Nibble(ObjectGroup.Data, ObjDataNibble, b); return;
+        case TDest::ObjData:
+            Nibble(ObjectGroup.Data, ObjDataNibble, b);
+            return;
         case TDest::ColorTable:
             if (b == ';') {
-                Colors.push_back(Red < 0 && Green < 0 && Blue < 0
-                                     ? QColor()
-                                     : QColor(std::max(Red, 0), std::max(Green, 0),
-                                              std::max(Blue, 0)));
+                Colors.push_back(
+                    Red < 0 && Green < 0 && Blue < 0
+                        ? QColor()
+                        : QColor(std::max(Red, 0), std::max(Green, 0), std::max(Blue, 0)));
                 Red = Green = Blue = -1;
             }
             return;
@@ -875,7 +1331,8 @@ private:
                 FontName += QChar(char16_t(Win1252ToUnicode(b)));
             }
             return;
-        default: break;
+        default:
+            break;
         }
         if (ConsumeSkip())
             return;
@@ -909,7 +1366,8 @@ private:
         TDest d = S().Dest;
         if (d == TDest::LevelText) {
             if (!CurrentList.Levels.empty())
-                CurrentList.Levels.back().Text += QChar(char16_t(b < 0x20 ? b : Win1252ToUnicode(b)));
+                CurrentList.Levels.back().Text +=
+                    QChar(char16_t(b < 0x20 ? b : Win1252ToUnicode(b)));
             return;
         }
         if (d == TDest::Pict || d == TDest::ObjData)
@@ -957,19 +1415,27 @@ private:
     {
         TState& s = S();
         switch (s.Dest) {
-        case TDest::Text: break;
+        case TDest::Text:
+            break;
         case TDest::FieldInst:
             if (!Fields.empty())
                 Fields.back().Inst += ch;
             return;
-        case TDest::ObjClass: ObjectGroup.ClassName += char(ch.unicode() & 0xFF); return;
-        case TDest::PnTxtA: s.Para.PnTxtA += ch; return;
-        case TDest::PnTxtB: s.Para.PnTxtB += ch; return;
+        case TDest::ObjClass:
+            ObjectGroup.ClassName += char(ch.unicode() & 0xFF);
+            return;
+        case TDest::PnTxtA:
+            s.Para.PnTxtA += ch;
+            return;
+        case TDest::PnTxtB:
+            s.Para.PnTxtB += ch;
+            return;
         case TDest::LevelText:
             if (!CurrentList.Levels.empty())
                 CurrentList.Levels.back().Text += ch;
             return;
-        default: return;
+        default:
+            return;
         }
         if (Forbidden(ch.unicode()))
             return;
@@ -987,8 +1453,7 @@ private:
     void Texts(std::string_view bytes)
     {
         auto visible = [](uint8_t b) { return b >= 0x20 || b == '\t'; };
-        if (std::none_of(bytes.begin(), bytes.end(),
-                         [&](char c) { return visible(uint8_t(c)); }))
+        if (std::none_of(bytes.begin(), bytes.end(), [&](char c) { return visible(uint8_t(c)); }))
             return;
         BeforeContent();
         if (!(S().Char == RunChar)) {
@@ -1085,12 +1550,23 @@ private:
         if (c.Underline != ulNone) {
             QTextCharFormat::UnderlineStyle style = QTextCharFormat::SingleUnderline;
             switch (c.Underline) {
-            case ulDotted: style = QTextCharFormat::DotLine; break;
-            case ulDash: style = QTextCharFormat::DashUnderline; break;
-            case ulDashDot: style = QTextCharFormat::DashDotLine; break;
-            case ulDashDotDot: style = QTextCharFormat::DashDotDotLine; break;
-            case ulWave: style = QTextCharFormat::WaveUnderline; break;
-            default: break;
+            case ulDotted:
+                style = QTextCharFormat::DotLine;
+                break;
+            case ulDash:
+                style = QTextCharFormat::DashUnderline;
+                break;
+            case ulDashDot:
+                style = QTextCharFormat::DashDotLine;
+                break;
+            case ulDashDotDot:
+                style = QTextCharFormat::DashDotDotLine;
+                break;
+            case ulWave:
+                style = QTextCharFormat::WaveUnderline;
+                break;
+            default:
+                break;
             }
             f.setUnderlineStyle(style);
             if (c.Underline != ulSingle)
@@ -1379,8 +1855,8 @@ private:
         }
         QByteArray data = Pict.Data;
         if (Pict.Kind == pkWmf) {
-            auto span = TByteSpan(reinterpret_cast<const uint8_t*>(data.constData()),
-                                  size_t(data.size()));
+            auto span =
+                TByteSpan(reinterpret_cast<const uint8_t*>(data.constData()), size_t(data.size()));
             if (WmfHasPlaceableHeader(span))
                 data = data.mid(TWmfPlaceableHeader::Size);
         }
@@ -1439,8 +1915,8 @@ private:
 bool LooksLikeRtf(std::string_view data)
 {
     size_t i = 0;
-    while (i < data.size() && (data[i] == ' ' || data[i] == '\t' || data[i] == '\r' ||
-                               data[i] == '\n'))
+    while (i < data.size() &&
+           (data[i] == ' ' || data[i] == '\t' || data[i] == '\r' || data[i] == '\n'))
         ++i;
     return data.substr(i).starts_with("{\\rtf");
 }

@@ -37,20 +37,40 @@ struct TCharOut {
     bool operator==(const TCharOut&) const = default;
 };
 
-void AppendInt(std::string& out, int v) { out += std::to_string(v); }
+void AppendInt(std::string& out, int v)
+{
+    out += std::to_string(v);
+}
 
 void EscapeChar(std::string& out, char16_t c)
 {
     switch (c) {
-    case '\\': out += "\\\\"; return;
-    case '{': out += "\\{"; return;
-    case '}': out += "\\}"; return;
-    case '\t': out += "\\tab "; return;
-    case 0x2028: out += "\\line "; return;
-    case 0x00A0: out += "\\~"; return;
-    case 0x00AD: out += "\\-"; return;
-    case 0x2011: out += "\\_"; return;
-    default: break;
+    case '\\':
+        out += "\\\\";
+        return;
+    case '{':
+        out += "\\{";
+        return;
+    case '}':
+        out += "\\}";
+        return;
+    case '\t':
+        out += "\\tab ";
+        return;
+    case 0x2028:
+        out += "\\line ";
+        return;
+    case 0x00A0:
+        out += "\\~";
+        return;
+    case 0x00AD:
+        out += "\\-";
+        return;
+    case 0x2011:
+        out += "\\_";
+        return;
+    default:
+        break;
     }
     if (c >= 0x20 && c < 0x80) {
         out += char(c);
@@ -76,7 +96,10 @@ void Escape(std::string& out, QStringView text)
         EscapeChar(out, c.unicode());
 }
 
-int Twips(double px) { return int(std::lround(px * 15)); }
+int Twips(double px)
+{
+    return int(std::lround(px * 15));
+}
 
 int UnderlineOf(const QTextCharFormat& f)
 {
@@ -84,29 +107,46 @@ int UnderlineOf(const QTextCharFormat& f)
         return f.intProperty(UnderlineKind);
     switch (f.underlineStyle()) {
     case QTextCharFormat::NoUnderline:
-    case QTextCharFormat::SpellCheckUnderline: return f.fontUnderline() ? ulSingle : ulNone;
-    case QTextCharFormat::DashUnderline: return ulDash;
-    case QTextCharFormat::DotLine: return ulDotted;
-    case QTextCharFormat::DashDotLine: return ulDashDot;
-    case QTextCharFormat::DashDotDotLine: return ulDashDotDot;
-    case QTextCharFormat::WaveUnderline: return ulWave;
-    default: return ulSingle;
+    case QTextCharFormat::SpellCheckUnderline:
+        return f.fontUnderline() ? ulSingle : ulNone;
+    case QTextCharFormat::DashUnderline:
+        return ulDash;
+    case QTextCharFormat::DotLine:
+        return ulDotted;
+    case QTextCharFormat::DashDotLine:
+        return ulDashDot;
+    case QTextCharFormat::DashDotDotLine:
+        return ulDashDotDot;
+    case QTextCharFormat::WaveUnderline:
+        return ulWave;
+    default:
+        return ulSingle;
     }
 }
 
 const char* UnderlineWord(int kind)
 {
     switch (kind) {
-    case ulSingle: return "\\ul";
-    case ulWord: return "\\ulw";
-    case ulDouble: return "\\uldb";
-    case ulDotted: return "\\uld";
-    case ulDash: return "\\uldash";
-    case ulDashDot: return "\\uldashd";
-    case ulDashDotDot: return "\\uldashdd";
-    case ulWave: return "\\ulwave";
-    case ulThick: return "\\ulth";
-    default: return "";
+    case ulSingle:
+        return "\\ul";
+    case ulWord:
+        return "\\ulw";
+    case ulDouble:
+        return "\\uldb";
+    case ulDotted:
+        return "\\uld";
+    case ulDash:
+        return "\\uldash";
+    case ulDashDot:
+        return "\\uldashd";
+    case ulDashDotDot:
+        return "\\uldashdd";
+    case ulWave:
+        return "\\ulwave";
+    case ulThick:
+        return "\\ulth";
+    default:
+        return "";
     }
 }
 
@@ -301,7 +341,7 @@ private:
                 int pos = v.value(0).toInt(), align = v.value(1).toInt(),
                     leader = v.value(2).toInt();
                 static const char* aligns[] = {"", "\\tqr", "\\tqc", "\\tqdec"};
-                static const char* leaders[] = {"",      "\\tldot", "\\tlhyph",
+                static const char* leaders[] = {"",       "\\tldot", "\\tlhyph",
                                                 "\\tlul", "\\tlth",  "\\tleq"};
                 out += aligns[align & 3];
                 out += leader >= 0 && leader <= 5 ? leaders[leader] : "";
@@ -396,12 +436,24 @@ private:
             Escape(out, list->itemText(block));
         out += "\\tab}{\\*\\pn";
         switch (lf.style()) {
-        case QTextListFormat::ListDecimal: out += "\\pnlvlbody\\pndec"; break;
-        case QTextListFormat::ListLowerAlpha: out += "\\pnlvlbody\\pnlcltr"; break;
-        case QTextListFormat::ListUpperAlpha: out += "\\pnlvlbody\\pnucltr"; break;
-        case QTextListFormat::ListLowerRoman: out += "\\pnlvlbody\\pnlcrm"; break;
-        case QTextListFormat::ListUpperRoman: out += "\\pnlvlbody\\pnucrm"; break;
-        default: out += "\\pnlvlblt"; break;
+        case QTextListFormat::ListDecimal:
+            out += "\\pnlvlbody\\pndec";
+            break;
+        case QTextListFormat::ListLowerAlpha:
+            out += "\\pnlvlbody\\pnlcltr";
+            break;
+        case QTextListFormat::ListUpperAlpha:
+            out += "\\pnlvlbody\\pnucltr";
+            break;
+        case QTextListFormat::ListLowerRoman:
+            out += "\\pnlvlbody\\pnlcrm";
+            break;
+        case QTextListFormat::ListUpperRoman:
+            out += "\\pnlvlbody\\pnucrm";
+            break;
+        default:
+            out += "\\pnlvlblt";
+            break;
         }
         out += "\\pnf0\\pnindent0";
         if (lf.style() == QTextListFormat::ListDisc || lf.style() == QTextListFormat::ListCircle ||
@@ -509,18 +561,28 @@ std::string PictGroupRtf(const QTextFormat& format, const QTextDocument* documen
         z.PicH = object.Extent.height();
         z.GoalW = std::max(1, int(std::lround(object.NaturalSize.width() * 1440.0 / 2540)));
         z.GoalH = std::max(1, int(std::lround(object.NaturalSize.height() * 1440.0 / 2540)));
-        z.ScaleX = std::max(1, int(std::lround(object.Extent.width() * 100.0 /
-                                               object.NaturalSize.width())));
-        z.ScaleY = std::max(1, int(std::lround(object.Extent.height() * 100.0 /
-                                               object.NaturalSize.height())));
+        z.ScaleX = std::max(
+            1, int(std::lround(object.Extent.width() * 100.0 / object.NaturalSize.width())));
+        z.ScaleY = std::max(
+            1, int(std::lround(object.Extent.height() * 100.0 / object.NaturalSize.height())));
     }
     std::string out = "{\\pict";
     switch (kind) {
-    case pkWmf: out += "\\wmetafile8"; break;
-    case pkEmf: out += "\\emfblip"; break;
-    case pkPng: out += "\\pngblip"; break;
-    case pkJpeg: out += "\\jpegblip"; break;
-    default: out += "\\dibitmap0"; break;
+    case pkWmf:
+        out += "\\wmetafile8";
+        break;
+    case pkEmf:
+        out += "\\emfblip";
+        break;
+    case pkPng:
+        out += "\\pngblip";
+        break;
+    case pkJpeg:
+        out += "\\jpegblip";
+        break;
+    default:
+        out += "\\dibitmap0";
+        break;
     }
     auto word = [&](const char* w, int v) {
         out += w;
@@ -554,8 +616,8 @@ std::string ObjectGroupRtf(const QTextFormat& format, const QTextDocument* docum
     out += "\\objh";
     AppendInt(out, Prop(format, ObjectH, Prop(format, PicHGoal, 0)));
     out += "{\\*\\objdata \r\n";
-    AddHexLines(out, TByteSpan(reinterpret_cast<const uint8_t*>(data.constData()),
-                               size_t(data.size())));
+    AddHexLines(out,
+                TByteSpan(reinterpret_cast<const uint8_t*>(data.constData()), size_t(data.size())));
     out += "}{\\result";
     out += PictGroupRtf(format, document);
     out += "}}";

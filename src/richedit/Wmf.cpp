@@ -250,8 +250,7 @@ private:
     // A rectangle stored as bottom, right, top, left.
     QRectF Rect(const TLe& r, size_t at) const
     {
-        double bottom = r.S16(at), right = r.S16(at + 2), top = r.S16(at + 4),
-               left = r.S16(at + 6);
+        double bottom = r.S16(at), right = r.S16(at + 2), top = r.S16(at + 4), left = r.S16(at + 6);
         return QRectF(QPointF(left, top), QPointF(right, bottom)).normalized();
     }
     QPolygonF Points(const TLe& r, size_t at, size_t count) const
@@ -299,8 +298,7 @@ private:
             P.drawChord(box, qa0, qspan);
     }
 
-    void Text(QPointF at, const QByteArray& bytes, const QRectF* opaqueRect,
-              const QRectF* clipRect)
+    void Text(QPointF at, const QByteArray& bytes, const QRectF* opaqueRect, const QRectF* clipRect)
     {
         QString text = QString::fromStdString(
             Win1252ToUtf8(std::string_view(bytes.constData(), size_t(bytes.size()))));
@@ -327,8 +325,12 @@ private:
         double width = fm.horizontalAdvance(text);
         double dx = 0, dy = fm.ascent();
         switch (S.TextAlign & 6) {
-        case 2: dx = -width; break; // TA_RIGHT
-        case 6: dx = -width / 2; break; // TA_CENTER
+        case 2:
+            dx = -width;
+            break; // TA_RIGHT
+        case 6:
+            dx = -width / 2;
+            break; // TA_CENTER
         }
         if ((S.TextAlign & 24) == 24)
             dy = 0; // TA_BASELINE
@@ -374,10 +376,17 @@ private:
         }
         P.save();
         switch (rop) {
-        case SRCAND: P.setCompositionMode(QPainter::RasterOp_SourceAndDestination); break;
-        case SRCPAINT: P.setCompositionMode(QPainter::RasterOp_SourceOrDestination); break;
-        case SRCINVERT: P.setCompositionMode(QPainter::RasterOp_SourceXorDestination); break;
-        default: break;
+        case SRCAND:
+            P.setCompositionMode(QPainter::RasterOp_SourceAndDestination);
+            break;
+        case SRCPAINT:
+            P.setCompositionMode(QPainter::RasterOp_SourceOrDestination);
+            break;
+        case SRCINVERT:
+            P.setCompositionMode(QPainter::RasterOp_SourceXorDestination);
+            break;
+        default:
+            break;
         }
         P.drawImage(dest, picture, QRectF(bounded));
         P.restore();
@@ -437,10 +446,18 @@ private:
             }
             break;
         }
-        case META_SETBKMODE: S.OpaqueBk = r.U16(0) == 2; break;
-        case META_SETBKCOLOR: S.BkColor = ColorRef(r.U32(0)); break;
-        case META_SETTEXTCOLOR: S.TextColor = ColorRef(r.U32(0)); break;
-        case META_SETTEXTALIGN: S.TextAlign = r.U16(0); break;
+        case META_SETBKMODE:
+            S.OpaqueBk = r.U16(0) == 2;
+            break;
+        case META_SETBKCOLOR:
+            S.BkColor = ColorRef(r.U32(0));
+            break;
+        case META_SETTEXTCOLOR:
+            S.TextColor = ColorRef(r.U32(0));
+            break;
+        case META_SETTEXTALIGN:
+            S.TextAlign = r.U16(0);
+            break;
         case META_SETPOLYFILLMODE:
             S.FillRule = r.U16(0) == 2 ? Qt::WindingFill : Qt::OddEvenFill;
             break;
@@ -450,12 +467,24 @@ private:
             QPen pen(ColorRef(r.U32(6)));
             pen.setWidthF(width <= 1 ? 0 : width);
             switch (style & 0x0F) {
-            case 1: pen.setStyle(Qt::DashLine); break;
-            case 2: pen.setStyle(Qt::DotLine); break;
-            case 3: pen.setStyle(Qt::DashDotLine); break;
-            case 4: pen.setStyle(Qt::DashDotDotLine); break;
-            case 5: pen.setStyle(Qt::NoPen); break;
-            default: pen.setStyle(Qt::SolidLine); break;
+            case 1:
+                pen.setStyle(Qt::DashLine);
+                break;
+            case 2:
+                pen.setStyle(Qt::DotLine);
+                break;
+            case 3:
+                pen.setStyle(Qt::DashDotLine);
+                break;
+            case 4:
+                pen.setStyle(Qt::DashDotDotLine);
+                break;
+            case 5:
+                pen.setStyle(Qt::NoPen);
+                break;
+            default:
+                pen.setStyle(Qt::SolidLine);
+                break;
             }
             AddObject(pen);
             break;
@@ -467,7 +496,7 @@ private:
             if (style == 0)
                 brush = QBrush(color);
             else if (style == 2) {
-                static const Qt::BrushStyle hatches[] = {Qt::HorPattern, Qt::VerPattern,
+                static const Qt::BrushStyle hatches[] = {Qt::HorPattern,   Qt::VerPattern,
                                                          Qt::FDiagPattern, Qt::BDiagPattern,
                                                          Qt::CrossPattern, Qt::DiagCrossPattern};
                 uint16_t hatch = r.U16(6);
@@ -479,8 +508,8 @@ private:
             break;
         }
         case META_DIBCREATEPATTERNBRUSH: {
-            QImage pattern = ImageFromDib(TByteSpan(r.P + std::min<size_t>(4, r.N),
-                                                    r.N > 4 ? r.N - 4 : 0));
+            QImage pattern =
+                ImageFromDib(TByteSpan(r.P + std::min<size_t>(4, r.N), r.N > 4 ? r.N - 4 : 0));
             AddObject(pattern.isNull() ? QBrush(Qt::gray) : QBrush(pattern));
             break;
         }
@@ -501,7 +530,9 @@ private:
             break;
         }
         case META_CREATEPALETTE:
-        case META_CREATEREGION: AddObject(TRegionObject{}); break;
+        case META_CREATEREGION:
+            AddObject(TRegionObject{});
+            break;
         case META_SELECTOBJECT: {
             uint16_t index = r.U16(0);
             if (index < Objects.size()) {
@@ -521,7 +552,9 @@ private:
                 Objects[index] = std::monostate{};
             break;
         }
-        case META_MOVETO: S.Current = QPointF(r.S16(2), r.S16(0)); break;
+        case META_MOVETO:
+            S.Current = QPointF(r.S16(2), r.S16(0));
+            break;
         case META_LINETO: {
             QPointF to(r.S16(2), r.S16(0));
             P.setPen(S.Pen);
@@ -575,7 +608,9 @@ private:
             break;
         case META_ARC:
         case META_PIE:
-        case META_CHORD: ArcLike(function, r); break;
+        case META_CHORD:
+            ArcLike(function, r);
+            break;
         case META_INTERSECTCLIPRECT: {
             QRectF rect = Rect(r, 0);
             S.Clip = S.HasClip ? S.Clip.intersected(rect) : rect;
@@ -663,7 +698,8 @@ private:
             Bitmap(SRCCOPY, dest, src, image, IsDibBottomUp(dib));
             break;
         }
-        default: break;
+        default:
+            break;
         }
     }
 };
@@ -711,7 +747,8 @@ TWmfPlaceableHeader TWmfPlaceableHeader::Make(int16_t left, int16_t top, int16_t
 
 bool WmfHasPlaceableHeader(TByteSpan data)
 {
-    return data.size() >= 4 && TLe{data.data(), data.size()}.U32(0) == TWmfPlaceableHeader::PlaceableKey;
+    return data.size() >= 4 &&
+           TLe{data.data(), data.size()}.U32(0) == TWmfPlaceableHeader::PlaceableKey;
 }
 
 std::optional<TWmfPlaceableHeader> WmfReadPlaceableHeader(TByteSpan data)
@@ -893,9 +930,20 @@ QImage ImageFromDib(TByteSpan dib)
     file.reserve(qsizetype(dib.size() + 14));
     uint32_t fileSize = uint32_t(std::min<size_t>(dib.size() + 14, UINT32_MAX));
     uint32_t bits = uint32_t(offset + 14);
-    const char head[14] = {'B', 'M', char(fileSize), char(fileSize >> 8), char(fileSize >> 16),
-                           char(fileSize >> 24), 0, 0, 0, 0, char(bits), char(bits >> 8),
-                           char(bits >> 16), char(bits >> 24)};
+    const char head[14] = {'B',
+                           'M',
+                           char(fileSize),
+                           char(fileSize >> 8),
+                           char(fileSize >> 16),
+                           char(fileSize >> 24),
+                           0,
+                           0,
+                           0,
+                           0,
+                           char(bits),
+                           char(bits >> 8),
+                           char(bits >> 16),
+                           char(bits >> 24)};
     file.append(head, 14);
     file.append(reinterpret_cast<const char*>(dib.data()), qsizetype(dib.size()));
     QImage image;

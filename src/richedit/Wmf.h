@@ -24,7 +24,7 @@ struct TWmfPlaceableHeader {
     uint32_t Key = 0;
     uint16_t Hmf = 0;
     int16_t Left = 0, Top = 0, Right = 0, Bottom = 0; // bounding box, logical units
-    uint16_t Inch = 0;                                 // logical units per inch
+    uint16_t Inch = 0;                                // logical units per inch
     uint32_t Reserved = 0;
     uint16_t Checksum = 0;
 

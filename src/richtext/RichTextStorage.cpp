@@ -230,9 +230,9 @@ void SaveGraphicsFromMemo(IRichEditWindow& window, TTavObj* node, char pictureLe
         header.PicScaleY = MulDiv(header.PicH, 100, natural.height());
         header.PicWGoal = MulDiv(natural.width(), 1440, 2540);
         header.PicHGoal = MulDiv(natural.height(), 1440, 2540);
-        header.Position = keepRawPositions
-                              ? (object.Position & 0x3FFFFFFF) | TPictureBlockHeader::RawPositionFlag
-                              : AdjustNewToOldCP(window, 0, object.Position);
+        header.Position =
+            keepRawPositions ? (object.Position & 0x3FFFFFFF) | TPictureBlockHeader::RawPositionFlag
+                             : AdjustNewToOldCP(window, 0, object.Position);
         WritePictureBlock(AddChild(node, MAKETYPE_NO(pictureLetter, number)), header,
                           records.Data());
 

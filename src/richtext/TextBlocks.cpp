@@ -92,7 +92,8 @@ std::optional<TOleObjectBlock> ReadOleObjectBlock(TTavObj* block)
     std::copy(head + 4, head + 20, object.ClassId.Bytes.begin());
     int64_t size = in.Size();
     object.ClassName = StringFromStream(
-        in, int32_t(std::clamp<int64_t>(nameLength, 0, std::max<int64_t>(0, size - ObjectHeadSize))));
+        in,
+        int32_t(std::clamp<int64_t>(nameLength, 0, std::max<int64_t>(0, size - ObjectHeadSize))));
     if (dataOffset < size) {
         in.Seek(dataOffset, TSeekOrigin::Beginning);
         object.Data = ReadRest(in);

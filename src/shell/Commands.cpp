@@ -78,8 +78,7 @@ QString StripShortcut(const QString& caption)
 {
     QString text = caption;
     text.remove(QLatin1Char('&'));
-    while (text.size() > 1 &&
-           (text.back() == QLatin1Char('.') || text.back().unicode() < 33))
+    while (text.size() > 1 && (text.back() == QLatin1Char('.') || text.back().unicode() < 33))
         text.chop(1);
     return text;
 }

@@ -21,8 +21,7 @@ void ReportException(const std::exception& error);
 QString StripShortcut(const QString& caption);
 // Sets an action's enabled and visible state; a new caption replaces the old
 // one, and a hint (status tip) that was made from the old caption follows it.
-void EnableAction(QAction* action, bool enabled, bool visible = true,
-                  const QString& caption = {});
+void EnableAction(QAction* action, bool enabled, bool visible = true, const QString& caption = {});
 // Doubles every "&" so that a text shows as it is in a menu.
 QString EscapeAmpersands(const QString& text);
 

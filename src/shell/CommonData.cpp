@@ -51,8 +51,8 @@ void TCommonData::SetDialogHook(std::function<void(QFileDialog&)> hook)
 QString TCommonData::ExecuteOpenDialog(const QString& filter, bool addToHistory,
                                        const QString& initialName, const QString& title)
 {
-    QString folder = initialName.isEmpty() ? FHistory->LastFolder()
-                                           : QFileInfo(initialName).absolutePath();
+    QString folder =
+        initialName.isEmpty() ? FHistory->LastFolder() : QFileInfo(initialName).absolutePath();
     QFileDialog dialog(QApplication::activeWindow(),
                        title.isEmpty() ? QStringLiteral("Datei öffnen") : title, folder);
     dialog.setOption(QFileDialog::DontUseNativeDialog);

@@ -127,7 +127,7 @@ bool DoEditAction(int action, TTavObjs selection, bool doIt)
     std::string typeName = GetTypeNaming(selection.front()->Key, NoCount);
     auto transaction = file->BeginTransaction();
     bool result = perform(true);
-    transaction->Commit(NewFormat(int32_t(selection.size()), GetActionNaming(action, NoCount),
-                                  {typeName}));
+    transaction->Commit(
+        NewFormat(int32_t(selection.size()), GetActionNaming(action, NoCount), {typeName}));
     return result;
 }

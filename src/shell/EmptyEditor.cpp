@@ -297,8 +297,8 @@ void TEmptyEditor::closeEvent(QCloseEvent* event)
     if (IsTerminating() || IsMainForm()) {
         event->accept();
         if (IsMainForm() && !IsTerminating())
-            QMetaObject::invokeMethod(qApp, [] { QCoreApplication::exit(0); },
-                                      Qt::QueuedConnection);
+            QMetaObject::invokeMethod(
+                qApp, [] { QCoreApplication::exit(0); }, Qt::QueuedConnection);
         return;
     }
     bool allowed = true;

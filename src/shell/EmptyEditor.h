@@ -28,8 +28,14 @@ public:
 
 // Sources of the edit commands: tree, list, question text, answer text, and
 // whichever view last had the focus.
-enum TSelectionSource { ssNone = 0, ssTree = 1, ssList = 2, ssQuestion = 3, ssAnswer = 4,
-                        ssFocused = 5 };
+enum TSelectionSource {
+    ssNone = 0,
+    ssTree = 1,
+    ssList = 2,
+    ssQuestion = 3,
+    ssAnswer = 4,
+    ssFocused = 5
+};
 // Flags of the edit commands.
 enum TEditFlags { efWritable = 1, efNotCurrent = 2, efFallBackToCurrent = 4, efChooseFormat = 8 };
 

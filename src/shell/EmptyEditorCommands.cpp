@@ -1,8 +1,8 @@
 // The commands of the base window: actions, menus, the standard toolbar and
 // the update rules that set their state and captions.
 
-#include "shell/CommonData.h"
 #include "shell/Commands.h"
+#include "shell/CommonData.h"
 #include "shell/EditCommands.h"
 #include "shell/EmptyEditor.h"
 #include "shell/HistoryDropDown.h"
@@ -53,49 +53,50 @@ void TEmptyEditor::CreateActions()
                             {QKeySequence(Qt::CTRL | Qt::Key_S)}, Images::miSave);
     a.FileSaveAs = MakeAction(this, "actFileSaveAs", QStringLiteral("Speichern &unter..."));
     a.FileSaveCopy = MakeAction(this, "actFileSaveCopy", QStringLiteral("&Kopie speichern..."));
-    a.FileSaveAll =
-        MakeAction(this, "actFileSaveAll", QStringLiteral("&Alle speichern"), {}, Images::miSaveAll);
+    a.FileSaveAll = MakeAction(this, "actFileSaveAll", QStringLiteral("&Alle speichern"), {},
+                               Images::miSaveAll);
     a.FileClose =
         MakeAction(this, "actFileClose", QStringLiteral("Schließen"), {}, Images::miClose);
     a.FilePrint =
         MakeAction(this, "actFilePrint", QStringLiteral("&Drucken..."), {}, Images::miPrint);
     a.FilePrint->setEnabled(false);
-    a.FileElevateLevel = MakeAction(this, "actFileElevateLevel",
-                                    QStringLiteral("Berechtigungsstufe anheben..."));
+    a.FileElevateLevel =
+        MakeAction(this, "actFileElevateLevel", QStringLiteral("Berechtigungsstufe anheben..."));
     for (int n = 1; n <= 9; ++n) {
         QByteArray name = "actFileOpenAgain" + QByteArray::number(n);
         a.FileOpenAgain[n - 1] = MakeAction(this, name.constData(), QStringLiteral("(leer)"));
         a.FileOpenAgain[n - 1]->setData(n);
     }
     a.FileQuit = MakeAction(this, "actFileQuit", QStringLiteral("&Beenden"));
-    a.EditUndo = MakeAction(this, "actEditUndo", QStringLiteral("&Rückgängig"),
-                            {QKeySequence(Qt::CTRL | Qt::Key_Z),
-                             QKeySequence(Qt::ALT | Qt::Key_Backspace)},
-                            Images::miUndo);
-    a.EditRedo = MakeAction(this, "actEditRedo", QStringLiteral("&Wiederherstellen"),
-                            {QKeySequence(Qt::CTRL | Qt::Key_Y),
-                             QKeySequence(Qt::SHIFT | Qt::ALT | Qt::Key_Backspace)},
-                            Images::miRedo);
-    a.EditCut = MakeAction(this, "actEditCut", QStringLiteral("&Ausschneiden"),
-                           {QKeySequence(Qt::CTRL | Qt::Key_X),
-                            QKeySequence(Qt::SHIFT | Qt::Key_Delete)},
-                           Images::miCut);
-    a.EditCopy = MakeAction(this, "actEditCopy", QStringLiteral("&Kopieren"),
-                            {QKeySequence(Qt::CTRL | Qt::Key_C),
-                             QKeySequence(Qt::CTRL | Qt::Key_Insert)},
-                            Images::miCopy);
-    a.EditPaste = MakeAction(this, "actEditPaste", QStringLiteral("&Einfügen"),
-                             {QKeySequence(Qt::CTRL | Qt::Key_V),
-                              QKeySequence(Qt::SHIFT | Qt::Key_Insert)},
-                             Images::miPaste);
+    a.EditUndo =
+        MakeAction(this, "actEditUndo", QStringLiteral("&Rückgängig"),
+                   {QKeySequence(Qt::CTRL | Qt::Key_Z), QKeySequence(Qt::ALT | Qt::Key_Backspace)},
+                   Images::miUndo);
+    a.EditRedo = MakeAction(
+        this, "actEditRedo", QStringLiteral("&Wiederherstellen"),
+        {QKeySequence(Qt::CTRL | Qt::Key_Y), QKeySequence(Qt::SHIFT | Qt::ALT | Qt::Key_Backspace)},
+        Images::miRedo);
+    a.EditCut =
+        MakeAction(this, "actEditCut", QStringLiteral("&Ausschneiden"),
+                   {QKeySequence(Qt::CTRL | Qt::Key_X), QKeySequence(Qt::SHIFT | Qt::Key_Delete)},
+                   Images::miCut);
+    a.EditCopy =
+        MakeAction(this, "actEditCopy", QStringLiteral("&Kopieren"),
+                   {QKeySequence(Qt::CTRL | Qt::Key_C), QKeySequence(Qt::CTRL | Qt::Key_Insert)},
+                   Images::miCopy);
+    a.EditPaste =
+        MakeAction(this, "actEditPaste", QStringLiteral("&Einfügen"),
+                   {QKeySequence(Qt::CTRL | Qt::Key_V), QKeySequence(Qt::SHIFT | Qt::Key_Insert)},
+                   Images::miPaste);
     a.ViewReset = MakeAction(this, "actViewReset", QStringLiteral("&Zurücksetzen"));
-    a.HelpHelp = MakeAction(this, "actHelpHelp", QStringLiteral("&Hilfe"), {QKeySequence(Qt::Key_F1)});
+    a.HelpHelp =
+        MakeAction(this, "actHelpHelp", QStringLiteral("&Hilfe"), {QKeySequence(Qt::Key_F1)});
     a.HelpInfo = MakeAction(this, "actHelpInfo", QStringLiteral("Inf&o..."));
 
-    for (QAction* action : {a.FileNew, a.FileOpen, a.FileSave, a.FileSaveAs, a.FileSaveCopy,
-                            a.FileSaveAll, a.FileClose, a.FileElevateLevel, a.FileQuit,
-                            a.EditUndo, a.EditRedo, a.EditCut, a.EditCopy, a.EditPaste,
-                            a.ViewReset, a.HelpHelp, a.HelpInfo})
+    for (QAction* action :
+         {a.FileNew, a.FileOpen, a.FileSave, a.FileSaveAs, a.FileSaveCopy, a.FileSaveAll,
+          a.FileClose, a.FileElevateLevel, a.FileQuit, a.EditUndo, a.EditRedo, a.EditCut,
+          a.EditCopy, a.EditPaste, a.ViewReset, a.HelpHelp, a.HelpInfo})
         addAction(action);
 
     auto command = [this](QAction* action, std::function<void()> handler) {
@@ -134,9 +135,8 @@ void TEmptyEditor::CreateActions()
     command(a.EditRedo, [this] { RedoSteps(1); });
     command(a.EditCut, [this] { ExecuteEditCommand(eaCut, efWritable | efNotCurrent, ssFocused); });
     command(a.EditCopy, [this] { ExecuteEditCommand(eaCopy, efNotCurrent, ssFocused); });
-    command(a.EditPaste, [this] {
-        ExecuteEditCommand(eaPaste, efWritable | efFallBackToCurrent, ssFocused);
-    });
+    command(a.EditPaste,
+            [this] { ExecuteEditCommand(eaPaste, efWritable | efFallBackToCurrent, ssFocused); });
     command(a.ViewReset, [this] { ResetLayout(); });
     command(a.HelpHelp, [this] { ShowHelp(); });
     command(a.HelpInfo, [this] { ShowInfo(); });
@@ -268,20 +268,20 @@ void TEmptyEditor::UpdateActions()
 
     std::string undoName = hasFile ? file->Undo->UndoName(0) : std::string();
     std::string redoName = hasFile ? file->Undo->RedoName(0) : std::string();
-    a.EditUndo->setText(FromUtf8(NewFormat(
-        "&Rückgängig: {0}", {undoName.empty() ? std::string("Nicht möglich")
-                                              : EscapeAmpersands(FromUtf8(undoName)).toStdString()})));
+    a.EditUndo->setText(FromUtf8(
+        NewFormat("&Rückgängig: {0}",
+                  {undoName.empty() ? std::string("Nicht möglich")
+                                    : EscapeAmpersands(FromUtf8(undoName)).toStdString()})));
     a.EditUndo->setEnabled(!undoName.empty());
-    a.EditRedo->setText(FromUtf8(NewFormat(
-        "&Wiederherstellen: {0}",
-        {redoName.empty() ? std::string("Nicht möglich")
-                          : EscapeAmpersands(FromUtf8(redoName)).toStdString()})));
+    a.EditRedo->setText(FromUtf8(
+        NewFormat("&Wiederherstellen: {0}",
+                  {redoName.empty() ? std::string("Nicht möglich")
+                                    : EscapeAmpersands(FromUtf8(redoName)).toStdString()})));
     a.EditRedo->setEnabled(!redoName.empty());
 
     a.EditCut->setEnabled(QueryEditCommand(eaCut, efWritable | efNotCurrent, ssFocused));
     a.EditCopy->setEnabled(QueryEditCommand(eaCopy, efNotCurrent, ssFocused));
-    a.EditPaste->setEnabled(
-        QueryEditCommand(eaPaste, efWritable | efFallBackToCurrent, ssFocused));
+    a.EditPaste->setEnabled(QueryEditCommand(eaPaste, efWritable | efFallBackToCurrent, ssFocused));
 
     if (HasCommonData()) {
         TFileHistory& history = CommonData().FileHistory();
@@ -304,7 +304,8 @@ void TEmptyEditor::UpdateActions()
 void TEmptyEditor::ShowHelp()
 {
     QStringList candidates = {
-        QCoreApplication::applicationDirPath() + QStringLiteral("/../share/quorvat/help/index.html"),
+        QCoreApplication::applicationDirPath() +
+            QStringLiteral("/../share/quorvat/help/index.html"),
         QCoreApplication::applicationDirPath() + QStringLiteral("/help/index.html"),
     };
     for (const QString& candidate : candidates) {

@@ -58,8 +58,8 @@ void TFileHistory::Load()
         if (!name.isEmpty())
             Add(name);
     }
-    FLastFolder = FSettings.ReadString(FSection, FPrefix + QStringLiteral("Dir"),
-                                       QDir::currentPath());
+    FLastFolder =
+        FSettings.ReadString(FSection, FPrefix + QStringLiteral("Dir"), QDir::currentPath());
 }
 
 void TFileHistory::Save()
@@ -111,8 +111,8 @@ void THistoryList::SetMaxCount(int count)
 void THistoryList::Load()
 {
     FItems.clear();
-    int count = std::min(FSettings.ReadInteger(FSection, FPrefix + QStringLiteral("Count"), 0),
-                         FMaxCount);
+    int count =
+        std::min(FSettings.ReadInteger(FSection, FPrefix + QStringLiteral("Count"), 0), FMaxCount);
     for (int j = 0; j < count; ++j) {
         QString text = FSettings.ReadString(FSection, FPrefix + QString::number(count - j));
         if (!text.isEmpty())

@@ -37,8 +37,8 @@ void THistoryDropDown::SetNames(const QStringList& names)
     FList->clear();
     FList->addItems(names);
     int rows = std::clamp(int(names.size()), 1, 12);
-    int rowHeight = FList->sizeHintForRow(0) > 0 ? FList->sizeHintForRow(0)
-                                                  : FList->fontMetrics().height() + 2;
+    int rowHeight =
+        FList->sizeHintForRow(0) > 0 ? FList->sizeHintForRow(0) : FList->fontMetrics().height() + 2;
     FList->setFixedHeight(rows * rowHeight + 2 * FList->frameWidth() + 2);
     SelectUpTo(-1);
 }

@@ -8,8 +8,8 @@
 #include <QPushButton>
 #include <QRadioButton>
 
-TNewFileDialog::TNewFileDialog(
-    const std::vector<std::pair<const TTavFileClass*, QString>>& classes, QWidget* parent)
+TNewFileDialog::TNewFileDialog(const std::vector<std::pair<const TTavFileClass*, QString>>& classes,
+                               QWidget* parent)
     : QDialog(parent), FClasses(classes)
 {
     setWindowTitle(QStringLiteral("Neue Datei anlegen"));

@@ -31,12 +31,11 @@ void TPlaceholderEditor::RefreshView()
     for (TTavObj* child = file->Root->FirstChild(); child; child = child->Next)
         if (child->IsList())
             ++count;
-    FText->setText(QStringLiteral("<p><b>%1</b></p><p>%2</p><p>%3</p>")
-                       .arg(kind.toHtmlEscaped(),
-                            (title.isEmpty() ? QStringLiteral("(ohne Bezeichnung)") : title)
-                                .toHtmlEscaped(),
-                            QString::fromStdString(
-                                NewFormat(count, "{0} Eintrag|{0} Einträge", {count}))));
+    FText->setText(
+        QStringLiteral("<p><b>%1</b></p><p>%2</p><p>%3</p>")
+            .arg(kind.toHtmlEscaped(),
+                 (title.isEmpty() ? QStringLiteral("(ohne Bezeichnung)") : title).toHtmlEscaped(),
+                 QString::fromStdString(NewFormat(count, "{0} Eintrag|{0} Einträge", {count}))));
 }
 
 void RegisterPlaceholderEditors()

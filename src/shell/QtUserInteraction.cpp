@@ -1,7 +1,7 @@
 #include "shell/QtUserInteraction.h"
 
-#include "shell/CommonData.h"
 #include "shell/Commands.h"
+#include "shell/CommonData.h"
 #include "shell/PasswordDialog.h"
 
 #include <QApplication>
@@ -47,8 +47,8 @@ int TQtUserInteraction::Message(TMsgKind kind, const std::string& text, TMsgButt
     int busy = FBusy;
     for (int i = 0; i < busy; ++i)
         QApplication::restoreOverrideCursor();
-    QMessageBox box(IconOf(kind), ApplicationTitle(), MessageText(text),
-                    QMessageBox::NoButton, DialogParent());
+    QMessageBox box(IconOf(kind), ApplicationTitle(), MessageText(text), QMessageBox::NoButton,
+                    DialogParent());
     struct TChoice {
         QMessageBox::StandardButton Button;
         int Answer;
@@ -65,9 +65,8 @@ int TQtUserInteraction::Message(TMsgKind kind, const std::string& text, TMsgButt
         choices = {{QMessageBox::Yes, idYes}, {QMessageBox::No, idNo}};
         break;
     case TMsgButtons::YesNoCancel:
-        choices = {{QMessageBox::Yes, idYes},
-                   {QMessageBox::No, idNo},
-                   {QMessageBox::Cancel, idCancel}};
+        choices = {
+            {QMessageBox::Yes, idYes}, {QMessageBox::No, idNo}, {QMessageBox::Cancel, idCancel}};
         break;
     case TMsgButtons::AbortRetry:
         choices = {{QMessageBox::Abort, idAbort}, {QMessageBox::Retry, idRetry}};
@@ -95,15 +94,14 @@ int TQtUserInteraction::Message(TMsgKind kind, const std::string& text, TMsgButt
 std::optional<std::string> TQtUserInteraction::AskPassword(const std::string& fileName,
                                                            const std::string& cancelCaption)
 {
-    TQueryPasswordForm form(QString::fromStdString(fileName),
-                            QString::fromStdString(cancelCaption), DialogParent());
+    TQueryPasswordForm form(QString::fromStdString(fileName), QString::fromStdString(cancelCaption),
+                            DialogParent());
     if (form.exec() != QDialog::Accepted)
         return std::nullopt;
     return form.Password().toStdString();
 }
 
-std::string TQtUserInteraction::AskOpenFileName(const std::string& title,
-                                                const std::string& filter,
+std::string TQtUserInteraction::AskOpenFileName(const std::string& title, const std::string& filter,
                                                 const std::string& proposed)
 {
     return CommonData()
@@ -112,8 +110,7 @@ std::string TQtUserInteraction::AskOpenFileName(const std::string& title,
         .toStdString();
 }
 
-std::string TQtUserInteraction::AskSaveFileName(const std::string& title,
-                                                const std::string& filter,
+std::string TQtUserInteraction::AskSaveFileName(const std::string& title, const std::string& filter,
                                                 const std::string& defaultExtension,
                                                 const std::string& proposed)
 {

@@ -91,7 +91,8 @@ bool ReadIni(QIODevice& device, QSettings::SettingsMap& map)
     const auto lines = content.split(QLatin1Char('\n'));
     for (QString line : lines) {
         line = line.trimmed();
-        if (line.isEmpty() || line.startsWith(QLatin1Char(';')) || line.startsWith(QLatin1Char('#')))
+        if (line.isEmpty() || line.startsWith(QLatin1Char(';')) ||
+            line.startsWith(QLatin1Char('#')))
             continue;
         if (line.startsWith(QLatin1Char('[')) && line.endsWith(QLatin1Char(']'))) {
             section = line.mid(1, line.size() - 2).trimmed();
@@ -126,8 +127,8 @@ bool WriteIni(QIODevice& device, const QSettings::SettingsMap& map)
         QString section = slash < 0 ? QString() : key.left(slash);
         QString name = slash < 0 ? key : key.mid(slash + 1);
         const QVariant& v = it.value();
-        QString text = v.typeId() == QMetaType::Int ? QString::number(v.toInt())
-                                                    : Escape(v.toString());
+        QString text =
+            v.typeId() == QMetaType::Int ? QString::number(v.toInt()) : Escape(v.toString());
         sections[section][name] = text;
     }
     QString out;

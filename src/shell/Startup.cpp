@@ -1,7 +1,7 @@
 #include "shell/Startup.h"
 
-#include "shell/CommonData.h"
 #include "shell/Commands.h"
+#include "shell/CommonData.h"
 #include "shell/EmptyEditor.h"
 #include "shell/Images.h"
 #include "shell/QtUserInteraction.h"
@@ -14,8 +14,8 @@
 #include <QDialog>
 #include <QLibraryInfo>
 #include <QMessageBox>
-#include <QPointer>
 #include <QPixmap>
+#include <QPointer>
 #include <QScreen>
 #include <QTimer>
 #include <QTranslator>

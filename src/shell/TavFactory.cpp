@@ -35,8 +35,7 @@ bool terminating = false;
 std::function<void()> quitHandler;
 
 // The handle that owns one open document.
-class TTavFileInterface : public ITavFile,
-                          public std::enable_shared_from_this<TTavFileInterface> {
+class TTavFileInterface : public ITavFile, public std::enable_shared_from_this<TTavFileInterface> {
 public:
     explicit TTavFileInterface(std::unique_ptr<TTavFile> file) : FFile(std::move(file))
     {
@@ -114,22 +113,19 @@ TTavFileRef OpenFromHandle(int fd, const std::string& name, bool showEditor, boo
 {
     auto handle = std::make_unique<TClosingHandleStream>(fd);
     if (handle->Size() < 8)
-        ShowErrorAndAbort("Die Datei\r\n\r\n{0}\r\n\r\nist keine gültige Quorvat-Datei.",
-                          name);
+        ShowErrorAndAbort("Die Datei\r\n\r\n{0}\r\n\r\nist keine gültige Quorvat-Datei.", name);
     uint8_t header[8];
     handle->Seek(0, TSeekOrigin::Beginning);
     handle->ReadBuffer(header, 8);
     handle->Seek(0, TSeekOrigin::Beginning);
     const TEditorEntry* entry = EntryForKey(ReadLE32(header));
     if (!entry)
-        ShowErrorAndAbort("Die Datei\r\n\r\n{0}\r\n\r\nist keine gültige Quorvat-Datei.",
-                          name);
+        ShowErrorAndAbort("Die Datei\r\n\r\n{0}\r\n\r\nist keine gültige Quorvat-Datei.", name);
     if (showEditor && !entry->Editor)
-        ShowErrorAndAbort("Die Datei\r\n\r\n{0}\r\n\r\nkann nicht bearbeitet werden.",
-                          name);
+        ShowErrorAndAbort("Die Datei\r\n\r\n{0}\r\n\r\nkann nicht bearbeitet werden.", name);
     if (requiredClass && entry->DocClass->RootKey != requiredClass->RootKey)
-        ShowErrorAndAbort("Der Typ der Datei\r\n\r\n{0}\r\n\r\nist für den gewünschten Zweck falsch.",
-                          name);
+        ShowErrorAndAbort(
+            "Der Typ der Datei\r\n\r\n{0}\r\n\r\nist für den gewünschten Zweck falsch.", name);
     bool readOnly = asReference || IsReadOnlyFile(name) || !entry->Editor;
     auto stream = std::make_unique<TBufferedInputStream>(handle.release(), -1, true);
     std::unique_ptr<TTavFile> file =
@@ -153,8 +149,7 @@ void SetQuitHandler(std::function<void()> handler)
     quitHandler = std::move(handler);
 }
 
-void RegisterTavEditor(const TTavFileClass& docClass, TEditorFactory editor,
-                       TNewDocProc newDocProc)
+void RegisterTavEditor(const TTavFileClass& docClass, TEditorFactory editor, TNewDocProc newDocProc)
 {
     for (auto& entry : registry) {
         if (entry.DocClass->RootKey == docClass.RootKey) {
@@ -180,8 +175,8 @@ QString GetTavFileOpenFilter(const TTavFileClass* docClass)
         if (!sample->GetFileTypeInfo(description, extension))
             continue;
         QString pattern = QStringLiteral("*.") + QString::fromStdString(extension);
-        entries << QString::fromStdString(SingularPlural(description, 2)) +
-                       QStringLiteral(" (") + pattern + QLatin1Char(')');
+        entries << QString::fromStdString(SingularPlural(description, 2)) + QStringLiteral(" (") +
+                       pattern + QLatin1Char(')');
         patterns << pattern;
     }
     if (patterns.size() > 1)
@@ -252,8 +247,9 @@ TTavFileRef OpenTavFile(const QString& name, bool showEditor, bool asReference,
     }
     TTavFile* file = ref->GetFile();
     if (requiredClass && file->RootKey() != requiredClass->RootKey)
-        ShowErrorAndAbort("Der Typ der Datei\r\n\r\n{0}\r\n\r\nist für den gewünschten Zweck falsch.",
-                          file->FileName);
+        ShowErrorAndAbort(
+            "Der Typ der Datei\r\n\r\n{0}\r\n\r\nist für den gewünschten Zweck falsch.",
+            file->FileName);
     if (showEditor && !asReference && file->TestedLevels() < 3 && HasTavFileEditor(*file) &&
         !(file->FileName.empty() || IsReadOnlyFile(file->FileName))) {
         // Opened before as a reference, where only the reading password was

@@ -102,7 +102,8 @@ bool SameFileName(const std::string& a, const std::string& b)
     std::string ea = FullyExpandFilename(a), eb = FullyExpandFilename(b);
     if (ea == eb)
         return true;
-    struct stat sa {}, sb {};
+    struct stat sa {
+    }, sb{};
     return stat(ea.c_str(), &sa) == 0 && stat(eb.c_str(), &sb) == 0 && sa.st_dev == sb.st_dev &&
            sa.st_ino == sb.st_ino;
 }

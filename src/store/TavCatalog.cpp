@@ -2,6 +2,7 @@
 
 const TTavFileClass& TTavCatalog::ClassInfo()
 {
-    static const TTavFileClass info{Keys::KATL, [] { return std::unique_ptr<TTavFile>(new TTavCatalog); }};
+    static const TTavFileClass info{Keys::KATL,
+                                    [] { return std::unique_ptr<TTavFile>(new TTavCatalog); }};
     return info;
 }

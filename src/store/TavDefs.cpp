@@ -30,22 +30,22 @@ constexpr TKeyRange Span(const char (&a)[5], const char (&b)[5], TDataType type)
 
 // First matching row wins.
 constexpr TKeyRange KeyTable[] = {
-    One("titl", dtString),         One("kmnt", dtString),   One("cprt", dtString),
-    One("stdf", dtFont),           One("slay", dtString),   Span("bera", "berp", dtString),
-    One("berz", dtString),         Span("pasa", "pase", dtLong), One("grad", dtByte),
-    One("berx", dtWord),           One("revs", dtByte),     One("ddat", dtLong),
-    One("frag", dtRichText),       One("antw", dtRichText), One("mcls", dtData),
-    One("kopf", dtRichText),       One("fuss", dtRichText), One("frgx", dtRichText),
-    One("antx", dtRichText),       Numbered('f', dtPicture), Numbered('n', dtPicture),
-    Numbered('u', dtPicture),      Numbered('o', dtPicture), Numbered('k', dtFileName),
-    One("katr", dtFileName),       Numbered('a', dtData),   One("mwav", dtFileName),
-    One("mavi", dtFileName),       One("nsys", dtData),     One("spez", dtData),
-    One("sasw", dtArray),          Numbered('e', dtData),   Numbered('s', dtData),
-    Span("npsa", "npse", dtData),  Numbered('m', dtText),   One("vers", dtLong),
-    One("flag", dtLong),           Numbered('g', dtOleObject), Numbered('l', dtOleObject),
-    Numbered('p', dtOleObject),    Numbered('v', dtOleObject), Numbered('w', dtOleObject),
-    Numbered('r', dtPicture),      One("kdrk", dtString),   One("refn", dtData),
-    One("refe", dtData),           One("kprf", dtData),
+    One("titl", dtString),        One("kmnt", dtString),        One("cprt", dtString),
+    One("stdf", dtFont),          One("slay", dtString),        Span("bera", "berp", dtString),
+    One("berz", dtString),        Span("pasa", "pase", dtLong), One("grad", dtByte),
+    One("berx", dtWord),          One("revs", dtByte),          One("ddat", dtLong),
+    One("frag", dtRichText),      One("antw", dtRichText),      One("mcls", dtData),
+    One("kopf", dtRichText),      One("fuss", dtRichText),      One("frgx", dtRichText),
+    One("antx", dtRichText),      Numbered('f', dtPicture),     Numbered('n', dtPicture),
+    Numbered('u', dtPicture),     Numbered('o', dtPicture),     Numbered('k', dtFileName),
+    One("katr", dtFileName),      Numbered('a', dtData),        One("mwav", dtFileName),
+    One("mavi", dtFileName),      One("nsys", dtData),          One("spez", dtData),
+    One("sasw", dtArray),         Numbered('e', dtData),        Numbered('s', dtData),
+    Span("npsa", "npse", dtData), Numbered('m', dtText),        One("vers", dtLong),
+    One("flag", dtLong),          Numbered('g', dtOleObject),   Numbered('l', dtOleObject),
+    Numbered('p', dtOleObject),   Numbered('v', dtOleObject),   Numbered('w', dtOleObject),
+    Numbered('r', dtPicture),     One("kdrk", dtString),        One("refn", dtData),
+    One("refe", dtData),          One("kprf", dtData),
 };
 static_assert(std::size(KeyTable) == 47);
 

@@ -2,6 +2,7 @@
 
 const TTavFileClass& TTavExam::ClassInfo()
 {
-    static const TTavFileClass info{Keys::ARBL, [] { return std::unique_ptr<TTavFile>(new TTavExam); }};
+    static const TTavFileClass info{Keys::ARBL,
+                                    [] { return std::unique_ptr<TTavFile>(new TTavExam); }};
     return info;
 }

@@ -58,8 +58,7 @@ public:
     // EAbort when the user gives no valid password.
     static std::unique_ptr<TTavFile> CreateFromStream(const TTavFileClass& cls,
                                                       std::unique_ptr<TStream> stream,
-                                                      const std::string& fileName,
-                                                      TOpenMode mode);
+                                                      const std::string& fileName, TOpenMode mode);
     // Opens the file `fileName` (read-only mode also when it is not writable).
     static std::unique_ptr<TTavFile> OpenFile(const TTavFileClass& cls, const std::string& fileName,
                                               TOpenMode mode);

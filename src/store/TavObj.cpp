@@ -20,8 +20,7 @@ std::atomic<int> markModifiedRunning{0};
 
 // Runs `change` inside an unnamed step of the document's undo log; any
 // failure aborts the step (which restores every recorded field).
-template <typename F>
-void InStep(TTavFile* file, F&& change, const std::string& name = {})
+template <typename F> void InStep(TTavFile* file, F&& change, const std::string& name = {})
 {
     TTavUndo& undo = *file->Undo;
     undo.BeginStep(false);
@@ -400,8 +399,7 @@ uint32_t TTavObj::GetLong()
 
 std::string TTavObj::GetString()
 {
-    if (DataType != dtString && DataType != dtFileName && DataType != dtFont &&
-        DataType != dtText)
+    if (DataType != dtString && DataType != dtFileName && DataType != dtFont && DataType != dtText)
         throw ETavError("Wert nicht als STRING verfügbar");
     Load(0);
     if (!Buffer || Size <= 0)
@@ -458,8 +456,7 @@ void TTavObj::SetLong(uint32_t value)
 
 void TTavObj::SetString(const std::string& text)
 {
-    if (DataType != dtString && DataType != dtFileName && DataType != dtFont &&
-        DataType != dtText)
+    if (DataType != dtString && DataType != dtFileName && DataType != dtFont && DataType != dtText)
         throw ETavError("Wert nicht als STRING verfügbar");
     SetData(text.data(), int32_t(text.size()));
 }
@@ -505,7 +502,8 @@ void TTavObj::SetData(const void* data, int32_t length, bool adopt)
     }
     if (length < 0)
         length = 0;
-    if (length == Size && Buffer && (length == 0 || std::memcmp(Buffer, data, size_t(length)) == 0)) {
+    if (length == Size && Buffer &&
+        (length == 0 || std::memcmp(Buffer, data, size_t(length)) == 0)) {
         delete[] adopted;
         return;
     }

@@ -2,6 +2,7 @@
 
 const TTavFileClass& TTavSession::ClassInfo()
 {
-    static const TTavFileClass info{Keys::SITL, [] { return std::unique_ptr<TTavFile>(new TTavSession); }};
+    static const TTavFileClass info{Keys::SITL,
+                                    [] { return std::unique_ptr<TTavFile>(new TTavSession); }};
     return info;
 }

@@ -120,7 +120,7 @@ void TTavUndo::RecordBuffer(uint8_t** slot, uint8_t* buffer)
     if (HasOpenStep())
         Push(rkBuffer, slot, reinterpret_cast<uint64_t>(*slot));
     else
-        delete[] *slot;
+        delete[] * slot;
     *slot = buffer;
 }
 

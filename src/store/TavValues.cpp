@@ -4,12 +4,12 @@
 #include "support/Messages.h"
 #include "support/MulDiv.h"
 
+#include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
-#include <algorithm>
-#include <cerrno>
 
 namespace {
 
@@ -173,7 +173,8 @@ TTimeRef TimeRefPrevious(const TTimeRef& stamp, int millisecond)
 {
     if (millisecond < 0) {
         auto now = std::chrono::system_clock::now().time_since_epoch();
-        millisecond = int(std::chrono::duration_cast<std::chrono::milliseconds>(now).count() % 1000);
+        millisecond =
+            int(std::chrono::duration_cast<std::chrono::milliseconds>(now).count() % 1000);
     }
     uint32_t b = uint32_t(millisecond % 8) + 1;
     TTimeRef r = stamp;
@@ -285,8 +286,8 @@ std::string FontToString(const TLogFont& font)
     std::string face = Trim(font.FaceName.substr(0, 32));
     if (face.empty())
         return {};
-    std::string text = face + "," +
-                       std::to_string(-MulDiv(font.Height, 72, ScreenPixelsPerInch())) + ",";
+    std::string text =
+        face + "," + std::to_string(-MulDiv(font.Height, 72, ScreenPixelsPerInch())) + ",";
     if (font.Weight >= 550)
         text += 'b';
     if (font.Italic)
@@ -448,7 +449,7 @@ std::string DescribeFont(const TLogFont& font)
 
 std::string DescribeFont(const TEasyFont& font)
 {
-    return NewFormat("{0}, {1} Pt{2}{3}", {font.Name, int(font.Size),
-                                             (font.Flags & 1) ? ", fett" : "",
-                                             (font.Flags & 2) ? ", kursiv" : ""});
+    return NewFormat("{0}, {1} Pt{2}{3}",
+                     {font.Name, int(font.Size), (font.Flags & 1) ? ", fett" : "",
+                      (font.Flags & 2) ? ", kursiv" : ""});
 }

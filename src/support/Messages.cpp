@@ -116,8 +116,7 @@ std::string Format(int32_t count, std::string_view format, const Args& args)
             throw EFormatError();
         auto it = converted.find(index);
         if (it == converted.end())
-            it = converted
-                     .emplace(index, SingularPlural((args.begin() + index)->ToText(), count))
+            it = converted.emplace(index, SingularPlural((args.begin() + index)->ToText(), count))
                      .first;
         result += it->second;
         i = j + 1;

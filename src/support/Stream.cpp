@@ -412,7 +412,8 @@ void TBufferedOutputStream::CopyRangeFrom(TStream& source, int64_t offset, int64
     int64_t done = 0;
     while (done < count) {
         ssize_t n = copy_file_range(in, &from, out, nullptr, size_t(count - done), 0);
-        if (n < 0 && (errno == EXDEV || errno == ENOSYS || errno == EINVAL || errno == EOPNOTSUPP) &&
+        if (n < 0 &&
+            (errno == EXDEV || errno == ENOSYS || errno == EINVAL || errno == EOPNOTSUPP) &&
             done == 0) {
             TStream::CopyRangeFrom(source, offset, count);
             return;

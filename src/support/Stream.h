@@ -107,7 +107,8 @@ class THGLOBALStream : public TStream {
 public:
     // size < 0 with a block takes the block's size; without a block a zeroed
     // block of `size` bytes is allocated and owned.
-    THGLOBALStream(int64_t size, bool owns = true, std::shared_ptr<std::vector<uint8_t>> block = {});
+    THGLOBALStream(int64_t size, bool owns = true,
+                   std::shared_ptr<std::vector<uint8_t>> block = {});
     int64_t Read(void* buffer, int64_t count) override;
     int64_t Write(const void* buffer, int64_t count) override;
     int64_t Seek(int64_t offset, TSeekOrigin origin) override;

@@ -54,8 +54,7 @@ int TScriptedInteraction::Message(TMsgKind kind, const std::string& text, TMsgBu
     return answer;
 }
 
-std::optional<std::string> TScriptedInteraction::AskPassword(const std::string&,
-                                                             const std::string&)
+std::optional<std::string> TScriptedInteraction::AskPassword(const std::string&, const std::string&)
 {
     ++PasswordQueries;
     if (Passwords.empty())

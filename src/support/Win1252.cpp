@@ -6,10 +6,10 @@
 namespace {
 
 // 0x80 to 0x9F; the undefined positions map to themselves.
-constexpr char32_t HighTable[32] = {
-    0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
-    0x2039, 0x0152, 0x008D, 0x017D, 0x008F, 0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
-    0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178};
+constexpr char32_t HighTable[32] = {0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021,
+                                    0x02C6, 0x2030, 0x0160, 0x2039, 0x0152, 0x008D, 0x017D, 0x008F,
+                                    0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014,
+                                    0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178};
 
 void AppendUtf8(std::string& out, char32_t c)
 {
@@ -118,9 +118,9 @@ std::string Utf8ToWin1252OrRaise(std::string_view utf8)
             throw ETavError("Der Text enthält ungültige Zeichen.");
         auto b = UnicodeToWin1252(c);
         if (!b)
-            throw ETavError(NewFormat(
-                "Das Zeichen \u201E{0}\u201C kann in der Datei nicht gespeichert werden.",
-                {std::string(utf8.substr(start, i - start))}));
+            throw ETavError(
+                NewFormat("Das Zeichen \u201E{0}\u201C kann in der Datei nicht gespeichert werden.",
+                          {std::string(utf8.substr(start, i - start))}));
         out += char(*b);
     }
     return out;

@@ -171,7 +171,8 @@ private slots:
         QCOMPARE(FEditor->CurrentNode(), Root());
         QCOMPARE(RightPane(), List());
         QCOMPARE(RowTexts(List()), QStringList({"Mathematik", "Biologie", "Erdkunde"}));
-        QTRY_COMPARE(Summary(), QStringLiteral("Fragenkatalog: 3 Fachgebiete, 8 Themen, 40 Aufgaben"));
+        QTRY_COMPARE(Summary(),
+                     QStringLiteral("Fragenkatalog: 3 Fachgebiete, 8 Themen, 40 Aufgaben"));
 
         // An area, a topic and a question, each with its summary.
         ShowInTree(Area(1));
@@ -284,9 +285,8 @@ private slots:
 
         // Insert: a new untitled question at the end of the topic.
         TTavObj* added = nullptr;
-        Transaction(File(), "Aufgabe hinzufügen", [&] {
-            added = AddChild(topic, MAKETYPE_NO('F', topic->NewNumber('F')));
-        });
+        Transaction(File(), "Aufgabe hinzufügen",
+                    [&] { added = AddChild(topic, MAKETYPE_NO('F', topic->NewNumber('F'))); });
         QCOMPARE(List()->topLevelItemCount(), 6);
         QCOMPARE(List()->topLevelItem(5)->text(0), QStringLiteral("Aufgabe ohne Bezeichnung"));
         QVERIFY(List()->topLevelItem(5)->font(0).italic());
@@ -305,8 +305,9 @@ private slots:
         // A copy placed first (with the highest number) is shown first.
         TTavObj* first = NthOfLetter(topic, 'F', 0);
         TTavObj* copy = nullptr;
-        Transaction(File(), "Duplizieren",
-                    [&] { copy = NthOfLetter(topic, 'F', 2)->CopyTo(topic->LinkTo(first), topic); });
+        Transaction(File(), "Duplizieren", [&] {
+            copy = NthOfLetter(topic, 'F', 2)->CopyTo(topic->LinkTo(first), topic);
+        });
         QVERIFY(GET_TYPE_NO(copy->Key) > GET_TYPE_NO(first->Key));
         QCOMPARE(TreeItem(topic)->child(0), TreeItem(copy));
         QCOMPARE(List()->topLevelItem(0)->text(0), QStringLiteral("Mitochondrien"));
@@ -463,11 +464,13 @@ private slots:
         QVERIFY(!File()->Modified);
         QVERIFY(QFile::exists(FDir.filePath(QStringLiteral("Beispielkatalog.~ka"))));
         {
-            auto saved = TTavFile::OpenFile(TTavCatalog::ClassInfo(),
-                                            FDir.filePath(QStringLiteral("Beispielkatalog.kat")).toStdString(),
-                                            TOpenMode::ReadOnly);
-            QCOMPARE(Title(NthOfLetter(NthOfLetter(NthOfLetter(saved->Root, 'G', 0), 'T', 0), 'F', 0)),
-                     std::string("Brüche kürzen und erweitern"));
+            auto saved = TTavFile::OpenFile(
+                TTavCatalog::ClassInfo(),
+                FDir.filePath(QStringLiteral("Beispielkatalog.kat")).toStdString(),
+                TOpenMode::ReadOnly);
+            QCOMPARE(
+                Title(NthOfLetter(NthOfLetter(NthOfLetter(saved->Root, 'G', 0), 'T', 0), 'F', 0)),
+                std::string("Brüche kürzen und erweitern"));
         }
 
         // A row of the list renames the same way.

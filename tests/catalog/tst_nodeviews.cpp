@@ -100,7 +100,8 @@ private slots:
     void domainCharacters()
     {
         auto file = MakeCatalog(1, 1, 1);
-        TTavObj* question = NthOfLetter(NthOfLetter(NthOfLetter(file->Root, 'G', 0), 'T', 0), 'F', 0);
+        TTavObj* question =
+            NthOfLetter(NthOfLetter(NthOfLetter(file->Root, 'G', 0), 'T', 0), 'F', 0);
         // Without berz: the default characters.
         QCOMPARE(GetDomainChars(question, 1, 0xFFFF), std::string("123456789ABCDEFG"));
         ObjSetString(file->Root, Keys::berz, "AB");
@@ -309,7 +310,8 @@ private slots:
     void renaming()
     {
         auto file = MakeCatalog(1, 1, 1);
-        TTavObj* question = NthOfLetter(NthOfLetter(NthOfLetter(file->Root, 'G', 0), 'T', 0), 'F', 0);
+        TTavObj* question =
+            NthOfLetter(NthOfLetter(NthOfLetter(file->Root, 'G', 0), 'T', 0), 'F', 0);
         RenameElement(question, "Wärmelehre");
         QCOMPARE(ObjGetText(question, Keys::titl), std::string("Wärmelehre"));
         QCOMPARE(file->Undo->UndoName(0), std::string("Bezeichnung ändern"));

@@ -54,8 +54,7 @@ bool TRecordingInteraction::Shown(const std::string& part) const
 namespace {
 
 void WriteDocument(const TTavFileClass& cls, const QString& path, const std::string& title,
-                   const std::string& reading, const std::string& editing,
-                   const std::string& full)
+                   const std::string& reading, const std::string& editing, const std::string& full)
 {
     TScriptedInteraction quiet;
     TUserInteractionScope scope(&quiet);

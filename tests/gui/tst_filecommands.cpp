@@ -74,8 +74,8 @@ private:
     {
         TScriptedInteraction quiet;
         TUserInteractionScope scope(&quiet);
-        auto file = TTavFile::OpenFile(TTavCatalog::ClassInfo(), path.toStdString(),
-                                       TOpenMode::ReadOnly);
+        auto file =
+            TTavFile::OpenFile(TTavCatalog::ClassInfo(), path.toStdString(), TOpenMode::ReadOnly);
         return ObjGetText(file->Root, Keys::titl);
     }
 
@@ -345,7 +345,8 @@ private slots:
             title = dialog->windowTitle();
             group = dialog->findChild<QGroupBox*>()->title();
             for (QPushButton* button : dialog->findChildren<QPushButton*>())
-                if (button->text() == QStringLiteral("OK") || button->text() == QStringLiteral("&OK"))
+                if (button->text() == QStringLiteral("OK") ||
+                    button->text() == QStringLiteral("&OK"))
                     okEnabled = button->isEnabled();
             QVERIFY(dialog->Group()->checkedButton() == nullptr);
             dialog->Group()->button(1)->click(); // chooses and closes at once
@@ -386,12 +387,11 @@ private slots:
                                    << "ist keine gültige Quorvat-Datei.";
         QTest::newRow("session") << "sitzung.sit" << QByteArray() << 0
                                  << "kann nicht bearbeitet werden.";
-        QTest::newRow("exam as catalog") << "sammlung.arb" << QByteArray() << 1
-                                         << "ist für den gewünschten Zweck falsch.";
-        QTest::newRow("cut short") << "abgeschnitten.kat" << QByteArray() << 0
-                                  << "Beim Öffnen der Datei";
-        QTest::newRow("missing") << "fehlt.kat" << QByteArray() << 0
-                                 << "Beim Öffnen der Datei";
+        QTest::newRow("exam as catalog")
+            << "sammlung.arb" << QByteArray() << 1 << "ist für den gewünschten Zweck falsch.";
+        QTest::newRow("cut short")
+            << "abgeschnitten.kat" << QByteArray() << 0 << "Beim Öffnen der Datei";
+        QTest::newRow("missing") << "fehlt.kat" << QByteArray() << 0 << "Beim Öffnen der Datei";
     }
     void damagedAndForeignFiles()
     {
@@ -452,18 +452,18 @@ private slots:
         QTest::addColumn<QStringList>("editAnswers"); // "-" cancels
         QTest::addColumn<bool>("editOpens");
         QTest::addColumn<int>("editAccess");
-        QTest::newRow("editing password") << "" << QStringList() << 3
-                                          << QStringList({"schreiben"}) << true << 2;
-        QTest::newRow("protection password") << "" << QStringList() << 3
-                                             << QStringList({"voll"}) << true << 3;
-        QTest::newRow("only reading") << "" << QStringList() << 3 << QStringList({"-"}) << true
-                                      << 1;
-        QTest::newRow("wrong then right") << "" << QStringList() << 3
-                                          << QStringList({"falsch", "schreiben"}) << true << 2;
-        QTest::newRow("with reading password") << "lesen" << QStringList({"lesen"}) << 1
-                                               << QStringList({"voll"}) << true << 3;
-        QTest::newRow("reading password, cancelled") << "lesen" << QStringList({"lesen"}) << 1
-                                                     << QStringList({"-"}) << false << 1;
+        QTest::newRow("editing password")
+            << "" << QStringList() << 3 << QStringList({"schreiben"}) << true << 2;
+        QTest::newRow("protection password")
+            << "" << QStringList() << 3 << QStringList({"voll"}) << true << 3;
+        QTest::newRow("only reading")
+            << "" << QStringList() << 3 << QStringList({"-"}) << true << 1;
+        QTest::newRow("wrong then right")
+            << "" << QStringList() << 3 << QStringList({"falsch", "schreiben"}) << true << 2;
+        QTest::newRow("with reading password")
+            << "lesen" << QStringList({"lesen"}) << 1 << QStringList({"voll"}) << true << 3;
+        QTest::newRow("reading password, cancelled")
+            << "lesen" << QStringList({"lesen"}) << 1 << QStringList({"-"}) << false << 1;
     }
     void referenceOpenedForEditingAsksForTheOtherPasswords()
     {

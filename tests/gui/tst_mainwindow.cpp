@@ -149,8 +149,8 @@ private slots:
                  QString::fromStdString(ref->GetFile()->DisplayName()) + " - Quorvat");
         QVERIFY(editor->windowTitle().startsWith(QStringLiteral("einmal")));
         // The same file again, also under another spelling of its path.
-        for (const QString& again : {path, FDir.path() + "/./einmal.kat",
-                                     FDir.path() + "/x/../einmal.kat"}) {
+        for (const QString& again :
+             {path, FDir.path() + "/./einmal.kat", FDir.path() + "/x/../einmal.kat"}) {
             TTavFileRef second = OpenTavFile(again, true);
             QCOMPARE(second.get(), ref.get());
             QCOMPARE(EditorOf(second), editor);
@@ -271,7 +271,8 @@ private slots:
         // Outside the last folder the full name shows.
         history.SetLastFolder(QDir::rootPath() + QStringLiteral("anderswo"));
         FMain->UpdateActions();
-        QCOMPARE(a.FileOpenAgain[2]->text(), QStringLiteral("&3  ") + Path(QStringLiteral("a.kat")));
+        QCOMPARE(a.FileOpenAgain[2]->text(),
+                 QStringLiteral("&3  ") + Path(QStringLiteral("a.kat")));
 
         // Choosing an entry opens it and moves it to the top.
         a.FileOpenAgain[2]->trigger();

@@ -70,14 +70,14 @@ private slots:
         QTest::newRow("damaged and good")
             << QStringList({"kaputt.kat", "Erdkunde.kat"})
             << QStringList({"dialog Die Datei", "window Erdkunde.kat"});
-        QTest::newRow("damaged only") << QStringList({"kaputt.kat"})
-                                      << QStringList({"dialog Die Datei", "window Quorvat 4"});
+        QTest::newRow("damaged only")
+            << QStringList({"kaputt.kat"}) << QStringList({"dialog Die Datei", "window Quorvat 4"});
         QTest::newRow("good and missing")
             << QStringList({"Erdkunde.kat", "fehlt.kat"})
             << QStringList({"dialog Beim Öffnen der Datei", "window Erdkunde.kat"});
         QTest::newRow("missing") << QStringList({"fehlt.kat"})
-                                 << QStringList({"dialog Beim Öffnen der Datei",
-                                                 "window Quorvat 4"});
+                                 << QStringList(
+                                        {"dialog Beim Öffnen der Datei", "window Quorvat 4"});
     }
     void endsWithTheLastWindow()
     {
@@ -103,8 +103,9 @@ private slots:
         QFile ini(config.path() + QStringLiteral("/Velmora/Quorvat.ini"));
         QVERIFY(ini.open(QIODevice::ReadOnly));
         QString text = QString::fromUtf8(ini.readAll());
-        QVERIFY2(text.contains(QStringLiteral("tav1=\"%1\"").arg(Path(QStringLiteral("Erdkunde.kat")))),
-                 qPrintable(text));
+        QVERIFY2(
+            text.contains(QStringLiteral("tav1=\"%1\"").arg(Path(QStringLiteral("Erdkunde.kat")))),
+            qPrintable(text));
         // The window's placement is kept under its own name.
         QVERIFY2(text.contains(QStringLiteral("[Windows]")), qPrintable(text));
     }

@@ -129,8 +129,9 @@ private slots:
         QCOMPARE(reader.IsTextValue(QStringLiteral("S"), QStringLiteral("V")), isText);
         // Missing values and sections give the default.
         QCOMPARE(reader.ReadInteger(QStringLiteral("S"), QStringLiteral("Missing"), 5), 5);
-        QCOMPARE(reader.ReadString(QStringLiteral("Nope"), QStringLiteral("V"), QStringLiteral("d")),
-                 QStringLiteral("d"));
+        QCOMPARE(
+            reader.ReadString(QStringLiteral("Nope"), QStringLiteral("V"), QStringLiteral("d")),
+            QStringLiteral("d"));
     }
 
     void fileSavedByAnEditor()
@@ -319,8 +320,8 @@ private slots:
         QTest::newRow("mostly second") << QRect(2200, 900, 400, 300) << QRect(2200, 724, 400, 300);
         QTest::newRow("too large") << QRect(50, 50, 3000, 2000) << QRect(0, 0, 1920, 1040);
         QTest::newRow("left of all") << QRect(-900, 100, 400, 300) << QRect(0, 100, 400, 300);
-        QTest::newRow("detached monitor") << QRect(5000, 3000, 800, 600)
-                                          << QRect(1120, 440, 800, 600);
+        QTest::newRow("detached monitor")
+            << QRect(5000, 3000, 800, 600) << QRect(1120, 440, 800, 600);
     }
     void fitToWorkAreas()
     {
@@ -347,7 +348,9 @@ private slots:
                                     &window));
         QRect g = window.geometry();
         QVERIFY2(area.contains(g), qPrintable(QStringLiteral("%1,%2 %3x%4")
-                                                  .arg(g.x()).arg(g.y()).arg(g.width())
+                                                  .arg(g.x())
+                                                  .arg(g.y())
+                                                  .arg(g.width())
                                                   .arg(g.height())));
         QCOMPARE(g.width(), area.width());
         QCOMPARE(g.height(), area.height() / 2);
@@ -379,13 +382,27 @@ private slots:
         QTest::addColumn<QString>("function");
         QTest::addColumn<QString>("input");
         QTest::addColumn<QString>("output");
-        QTest::newRow("editor") << "class" << "TCatalogEditor" << "CatalogEditor";
-        QTest::newRow("empty editor") << "class" << "TEmptyEditor" << "EmptyEditor";
-        QTest::newRow("form") << "class" << "TPrintPreviewForm" << "PrintPreview";
-        QTest::newRow("frame") << "class" << "TTextEditorFrame" << "TextEditor";
-        QTest::newRow("open") << "strip" << "Ö&ffnen..." << "Öffnen";
-        QTest::newRow("save as") << "strip" << "Speichern &unter..." << "Speichern unter";
-        QTest::newRow("dots only") << "strip" << "..." << ".";
+        QTest::newRow("editor") << "class"
+                                << "TCatalogEditor"
+                                << "CatalogEditor";
+        QTest::newRow("empty editor") << "class"
+                                      << "TEmptyEditor"
+                                      << "EmptyEditor";
+        QTest::newRow("form") << "class"
+                              << "TPrintPreviewForm"
+                              << "PrintPreview";
+        QTest::newRow("frame") << "class"
+                               << "TTextEditorFrame"
+                               << "TextEditor";
+        QTest::newRow("open") << "strip"
+                              << "Ö&ffnen..."
+                              << "Öffnen";
+        QTest::newRow("save as") << "strip"
+                                 << "Speichern &unter..."
+                                 << "Speichern unter";
+        QTest::newRow("dots only") << "strip"
+                                   << "..."
+                                   << ".";
     }
     void names()
     {

@@ -9,11 +9,13 @@
 #include <cstdio>
 #include <random>
 
-TBytes Bytes(const std::string& text) {
+TBytes Bytes(const std::string& text)
+{
     return TBytes(text.begin(), text.end());
 }
 
-TBytes RandomBytes(size_t size, uint32_t seed) {
+TBytes RandomBytes(size_t size, uint32_t seed)
+{
     std::mt19937 random(seed);
     TBytes data(size);
     for (auto& b : data)
@@ -21,7 +23,8 @@ TBytes RandomBytes(size_t size, uint32_t seed) {
     return data;
 }
 
-TBytes GermanText(size_t size, uint32_t seed) {
+TBytes GermanText(size_t size, uint32_t seed)
+{
     static const char* words[] = {
         "der",      "die",       "das",     "und",      "ist",        "nicht",     "Aufgabe",
         "Frage",    "Antwort",   "Schüler", "Lehrerin", "Prüfung",    "richtig",   "falsch",
@@ -45,7 +48,8 @@ TBytes GermanText(size_t size, uint32_t seed) {
     return Bytes(text);
 }
 
-TBytes Runs(size_t size, uint32_t seed) {
+TBytes Runs(size_t size, uint32_t seed)
+{
     std::mt19937 random(seed);
     TBytes data;
     while (data.size() < size) {
@@ -55,7 +59,8 @@ TBytes Runs(size_t size, uint32_t seed) {
     return data;
 }
 
-TBytes PackStream(const TBytes& data) {
+TBytes PackStream(const TBytes& data)
+{
     TMemoryStream target;
     {
         TPackStream pack(&target);
@@ -67,7 +72,8 @@ TBytes PackStream(const TBytes& data) {
 
 namespace {
 
-int Collect(void* user, const void* buffer, int count) {
+int Collect(void* user, const void* buffer, int count)
+{
     auto* out = static_cast<TBytes*>(user);
     auto* bytes = static_cast<const uint8_t*>(buffer);
     out->insert(out->end(), bytes, bytes + count);
@@ -76,7 +82,8 @@ int Collect(void* user, const void* buffer, int count) {
 
 } // namespace
 
-TBytes PackEngine(const TBytes& data, int chunk) {
+TBytes PackEngine(const TBytes& data, int chunk)
+{
     TBytes bits;
     TavEnZkPk* encoder = tavEnZkPkCreate(&Collect, &bits);
     for (size_t i = 0; i < data.size(); i += size_t(chunk)) {
@@ -93,7 +100,8 @@ TBytes PackEngine(const TBytes& data, int chunk) {
     return body;
 }
 
-template <class TDecoderStream> TBytes UnpackWith(const TBytes& body) {
+template <class TDecoderStream> TBytes UnpackWith(const TBytes& body)
+{
     TConstMemoryStream source(body.data(), false, int64_t(body.size()));
     TDecoderStream stream(&source);
     TBytes data(size_t(stream.Size()));
@@ -101,15 +109,18 @@ template <class TDecoderStream> TBytes UnpackWith(const TBytes& body) {
     return data;
 }
 
-TBytes UnpackStream(const TBytes& body) {
+TBytes UnpackStream(const TBytes& body)
+{
     return UnpackWith<TUnpackStream>(body);
 }
 
-TBytes UnLzhStream(const TBytes& body) {
+TBytes UnLzhStream(const TBytes& body)
+{
     return UnpackWith<TUnLzhStream>(body);
 }
 
-std::string Hex(const TBytes& bytes) {
+std::string Hex(const TBytes& bytes)
+{
     std::string text;
     char digits[4];
     for (uint8_t b : bytes) {

@@ -7,14 +7,16 @@
 
 namespace {
 
-void AppendSize(std::vector<uint8_t>& body, size_t size) {
+void AppendSize(std::vector<uint8_t>& body, size_t size)
+{
     for (int i = 0; i < 4; i++)
         body.push_back(uint8_t(size >> (8 * i)));
 }
 
 class TReferenceZkPk {
 public:
-    std::vector<uint8_t> Pack(const std::vector<uint8_t>& data) {
+    std::vector<uint8_t> Pack(const std::vector<uint8_t>& data)
+    {
         std::fill(std::begin(head), std::end(head), Nil);
         std::fill(std::begin(inChain), std::end(inChain), false);
         size_t n = data.size();
@@ -44,13 +46,15 @@ public:
 private:
     static constexpr int Nil = -1;
 
-    void Store(int position, uint8_t b) {
+    void Store(int position, uint8_t b)
+    {
         text[position] = b;
         if (position < 66)
             text[position + 4096] = b;
     }
 
-    void Remove(int p) {
+    void Remove(int p)
+    {
         if (!inChain[p])
             return;
         if (prev[p] == Nil)
@@ -62,7 +66,8 @@ private:
         inChain[p] = false;
     }
 
-    void Insert(int p, unsigned hash) {
+    void Insert(int p, unsigned hash)
+    {
         Remove(p);
         hashOf[p] = hash;
         prev[p] = Nil;
@@ -73,7 +78,8 @@ private:
         inChain[p] = true;
     }
 
-    void Step(bool store, uint8_t b, int limit) {
+    void Step(bool store, uint8_t b, int limit)
+    {
         int ip = (cur + 66) % 4096;
         Remove(ip);
         if (store)
@@ -110,7 +116,8 @@ private:
         coded++;
     }
 
-    void EncodeDistance(int d) {
+    void EncodeDistance(int d)
+    {
         struct Row {
             uint32_t prefix;
             int prefixLength, extra, base;
@@ -157,13 +164,15 @@ const uint8_t PositionCode[64] = {
 
 } // namespace
 
-std::vector<uint8_t> ReferenceZkPk(const std::vector<uint8_t>& data) {
+std::vector<uint8_t> ReferenceZkPk(const std::vector<uint8_t>& data)
+{
     auto packer = std::make_unique<TReferenceZkPk>();
     return packer->Pack(data);
 }
 
 std::vector<uint8_t> TestLzhPack(const std::vector<uint8_t>& data, bool useInitialZeros,
-                                 bool search) {
+                                 bool search)
+{
     std::vector<uint8_t> ring(4096, 0);
     std::vector<bool> written(4096, false);
     TTestHuffman huffman(314);

@@ -2,7 +2,8 @@
 
 TTestHuffman::TTestHuffman(int symbols)
     : N(symbols), T(2 * symbols - 1), R(2 * symbols - 2), freq(size_t(T + 1)), prnt(size_t(T + N)),
-      son(size_t(T)) {
+      son(size_t(T))
+{
     for (int i = 0; i < N; i++) {
         freq[i] = 1;
         son[i] = i + T;
@@ -18,7 +19,8 @@ TTestHuffman::TTestHuffman(int symbols)
     prnt[R] = 0;
 }
 
-void TTestHuffman::Encode(int symbol, std::vector<bool>& bits) {
+void TTestHuffman::Encode(int symbol, std::vector<bool>& bits)
+{
     std::vector<bool> reversed;
     for (int k = prnt[symbol + T]; k != R; k = prnt[k])
         reversed.push_back(k & 1);
@@ -26,7 +28,8 @@ void TTestHuffman::Encode(int symbol, std::vector<bool>& bits) {
     Update(symbol);
 }
 
-void TTestHuffman::Reconstruct() {
+void TTestHuffman::Reconstruct()
+{
     int j = 0;
     for (int i = 0; i < T; i++) {
         if (son[i] >= T) {
@@ -60,7 +63,8 @@ void TTestHuffman::Reconstruct() {
     }
 }
 
-void TTestHuffman::Update(int symbol) {
+void TTestHuffman::Update(int symbol)
+{
     if (freq[R] == 0x8000)
         Reconstruct();
     int c = prnt[symbol + T];
@@ -89,7 +93,8 @@ void TTestHuffman::Update(int symbol) {
     } while (c != 0);
 }
 
-std::vector<uint8_t> PackBits(const std::vector<bool>& bits) {
+std::vector<uint8_t> PackBits(const std::vector<bool>& bits)
+{
     std::vector<uint8_t> bytes((bits.size() + 7) / 8, 0);
     for (size_t i = 0; i < bits.size(); i++) {
         if (bits[i])
@@ -98,7 +103,8 @@ std::vector<uint8_t> PackBits(const std::vector<bool>& bits) {
     return bytes;
 }
 
-void AppendBits(std::vector<bool>& bits, uint32_t value, int count) {
+void AppendBits(std::vector<bool>& bits, uint32_t value, int count)
+{
     for (int i = count - 1; i >= 0; i--)
         bits.push_back((value >> i) & 1);
 }

@@ -7,7 +7,8 @@
 
 #include <gtest/gtest.h>
 
-TEST(LzhBits, HandDerivedBodies) {
+TEST(LzhBits, HandDerivedBodies)
+{
     // 314 symbols: the parent of node k starts as 314 + k div 2. "a" (97) runs
     // through nodes 97, 362, 495, 561, 594, 611, 619, 623, 625 below the root
     // 626: 1111 0110 1.
@@ -16,7 +17,8 @@ TEST(LzhBits, HandDerivedBodies) {
     EXPECT_EQ(Hex(TestLzhPack(Bytes("a"))), "01 00 00 00 F6 80");
 }
 
-TEST(LzhBits, RoundTripsThroughTheTestPacker) {
+TEST(LzhBits, RoundTripsThroughTheTestPacker)
+{
     struct Case {
         const char* name;
         TBytes input;
@@ -45,7 +47,8 @@ TEST(LzhBits, RoundTripsThroughTheTestPacker) {
     }
 }
 
-TEST(LzhBits, StaysInStepAcrossRebuilds) {
+TEST(LzhBits, StaysInStepAcrossRebuilds)
+{
     // More than 32768 literals, then text with matches.
     TBytes data = RandomBytes(36000, 206);
     TBytes text = GermanText(4000, 207);

@@ -19,7 +19,8 @@
 namespace {
 
 // The message of the exception `action` raises, "" when it raises none.
-template <class TException> std::string MessageOf(const std::function<void()>& action) {
+template <class TException> std::string MessageOf(const std::function<void()>& action)
+{
     try {
         action();
     } catch (const TException& e) {
@@ -28,7 +29,8 @@ template <class TException> std::string MessageOf(const std::function<void()>& a
     return "";
 }
 
-template <class TDecoderStream> void CheckSeeks(const TBytes& data, const TBytes& body) {
+template <class TDecoderStream> void CheckSeeks(const TBytes& data, const TBytes& body)
+{
     TConstMemoryStream source(body.data(), false, int64_t(body.size()));
     TDecoderStream stream(&source);
     ASSERT_EQ(stream.Size(), int64_t(data.size()));
@@ -64,17 +66,20 @@ template <class TDecoderStream> void CheckSeeks(const TBytes& data, const TBytes
 
 } // namespace
 
-TEST(UnpackStream, BackwardSeeksReadTheSameBytes) {
+TEST(UnpackStream, BackwardSeeksReadTheSameBytes)
+{
     TBytes data = GermanText(30000, 100);
     CheckSeeks<TUnpackStream>(data, PackStream(data));
 }
 
-TEST(UnLzhStream, BackwardSeeksReadTheSameBytes) {
+TEST(UnLzhStream, BackwardSeeksReadTheSameBytes)
+{
     TBytes data = GermanText(9000, 101);
     CheckSeeks<TUnLzhStream>(data, TestLzhPack(data));
 }
 
-TEST(UnpackStream, ReadingPastTheEndReturnsFewerBytes) {
+TEST(UnpackStream, ReadingPastTheEndReturnsFewerBytes)
+{
     TBytes data = GermanText(500, 102);
     TBytes body = PackStream(data);
     TConstMemoryStream source(body.data(), false, int64_t(body.size()));
@@ -95,7 +100,8 @@ TEST(UnpackStream, ReadingPastTheEndReturnsFewerBytes) {
     EXPECT_EQ(emptyStream.Read(buffer.data(), 10), 0);
 }
 
-TEST(UnpackStream, ReadsOnlyItsBlock) {
+TEST(UnpackStream, ReadsOnlyItsBlock)
+{
     // The body sits between other data; the stream starts at the source's
     // position and takes the given number of bytes.
     TBytes data = GermanText(3000, 103);
@@ -115,7 +121,8 @@ TEST(UnpackStream, ReadsOnlyItsBlock) {
     EXPECT_EQ(TBytes(out.begin(), out.begin() + 2990), TBytes(data.begin() + 10, data.end()));
 }
 
-TEST(UnpackStream, RefusesWrites) {
+TEST(UnpackStream, RefusesWrites)
+{
     TBytes body = PackStream(Bytes("Hallo"));
     TConstMemoryStream source(body.data(), false, int64_t(body.size()));
     TUnpackStream stream(&source);
@@ -130,7 +137,8 @@ TEST(UnpackStream, RefusesWrites) {
               "Ungültige Stream-Operation");
 }
 
-TEST(PackStream, OnlyWrites) {
+TEST(PackStream, OnlyWrites)
+{
     TMemoryStream target;
     TPackStream pack(&target);
     pack.WriteBuffer("abcdef", 6);
@@ -145,7 +153,8 @@ TEST(PackStream, OnlyWrites) {
     EXPECT_EQ(MessageOf<EStreamError>([&] { pack.Seek(1, TSeekOrigin::Current); }), refused);
 }
 
-TEST(PackStream, WritesTheSizeAtItsStartAndEndsAtTheEnd) {
+TEST(PackStream, WritesTheSizeAtItsStartAndEndsAtTheEnd)
+{
     TBytes data = GermanText(5000, 104);
     TMemoryStream target;
     target.WriteBuffer("P", 1);
@@ -174,7 +183,8 @@ TEST(PackStream, WritesTheSizeAtItsStartAndEndsAtTheEnd) {
     EXPECT_THROW(pack.Write("x", 1), EZKPackError);
 }
 
-TEST(PackStream, TargetRefusingBytesIsAnError) {
+TEST(PackStream, TargetRefusingBytesIsAnError)
+{
     // A fixed-size block takes the size field but not the packed bytes.
     THGLOBALStream target(10);
     TBytes data = RandomBytes(1000, 105);
@@ -190,12 +200,14 @@ namespace {
 class TFailingStream : public TMemoryStream {
 public:
     using TMemoryStream::TMemoryStream;
-    int64_t Read(void* buffer, int64_t count) override {
+    int64_t Read(void* buffer, int64_t count) override
+    {
         if (++reads > 1)
             throw EOSError("Eingabe/Ausgabefehler.", 5);
         return TMemoryStream::Read(buffer, count);
     }
-    int64_t Write(const void* buffer, int64_t count) override {
+    int64_t Write(const void* buffer, int64_t count) override
+    {
         if (++writes > 1)
             throw EOSError("Eingabe/Ausgabefehler.", 5);
         return TMemoryStream::Write(buffer, count);
@@ -206,7 +218,8 @@ public:
 
 } // namespace
 
-TEST(PackStream, ErrorsOfTheTargetPassThrough) {
+TEST(PackStream, ErrorsOfTheTargetPassThrough)
+{
     TFailingStream target; // takes the size field only
     TBytes data = RandomBytes(40000, 106);
     TPackStream pack(&target);
@@ -218,7 +231,8 @@ TEST(PackStream, ErrorsOfTheTargetPassThrough) {
 
 namespace {
 
-template <class TDecoderStream> std::string ReadAllError(const TBytes& body) {
+template <class TDecoderStream> std::string ReadAllError(const TBytes& body)
+{
     try {
         TConstMemoryStream source(body.data(), false, int64_t(body.size()));
         TDecoderStream stream(&source);
@@ -230,19 +244,22 @@ template <class TDecoderStream> std::string ReadAllError(const TBytes& body) {
     return "";
 }
 
-TBytes WithSize(TBytes body, uint32_t size) {
+TBytes WithSize(TBytes body, uint32_t size)
+{
     for (int i = 0; i < 4; i++)
         body[size_t(i)] = uint8_t(size >> (8 * i));
     return body;
 }
 
-TBytes Truncated(const TBytes& body, size_t keep) {
+TBytes Truncated(const TBytes& body, size_t keep)
+{
     return TBytes(body.begin(), body.begin() + keep);
 }
 
 } // namespace
 
-TEST(DamagedBodies, AreRefusedWithAMessage) {
+TEST(DamagedBodies, AreRefusedWithAMessage)
+{
     const std::string damaged = PackDamagedMessage;
     TBytes text = GermanText(20000, 110);
     TBytes zkpk = PackStream(text);
@@ -279,7 +296,8 @@ TEST(DamagedBodies, AreRefusedWithAMessage) {
     EXPECT_EQ(ReadAllError<TUnLzhStream>(lzh), "");
 }
 
-TEST(DamagedBodies, ErrorClassNamesTheMethod) {
+TEST(DamagedBodies, ErrorClassNamesTheMethod)
+{
     TBytes bad = WithSize(TBytes(8, 0), 1000);
     TConstMemoryStream source(bad.data(), false, int64_t(bad.size()));
     EXPECT_THROW(TUnpackStream{&source}, EZKPackError);
@@ -287,7 +305,8 @@ TEST(DamagedBodies, ErrorClassNamesTheMethod) {
     EXPECT_THROW(TUnLzhStream{&source}, EZKLzhError);
 }
 
-TEST(DamagedBodies, TruncatedBodyFailsOnEveryAccess) {
+TEST(DamagedBodies, TruncatedBodyFailsOnEveryAccess)
+{
     TBytes text = GermanText(20000, 111);
     TBytes body = Truncated(PackStream(text), 3000);
     TConstMemoryStream source(body.data(), false, int64_t(body.size()));
@@ -307,7 +326,8 @@ TEST(DamagedBodies, TruncatedBodyFailsOnEveryAccess) {
     EXPECT_THROW(stream.ReadBuffer(out.data(), 19000), EZKPackError);
 }
 
-TEST(DamagedBodies, ErrorsOfTheSourcePassThrough) {
+TEST(DamagedBodies, ErrorsOfTheSourcePassThrough)
+{
     TBytes text = GermanText(1000, 112);
     TFailingStream source(PackStream(text));
     TUnpackStream stream(&source); // the size field is the first read
@@ -318,7 +338,8 @@ TEST(DamagedBodies, ErrorsOfTheSourcePassThrough) {
     EXPECT_EQ(out, text);
 }
 
-TEST(DamagedBodies, FlippedBitsNeverCrash) {
+TEST(DamagedBodies, FlippedBitsNeverCrash)
+{
     // Corrupt bits decode to wrong bytes or fail, but never read out of bounds.
     TBytes text = GermanText(10000, 113);
     TBytes zkpk = PackStream(text);
@@ -335,7 +356,8 @@ TEST(DamagedBodies, FlippedBitsNeverCrash) {
     }
 }
 
-TEST(MaxUncompressedSize, BoundsTheDeclaredSize) {
+TEST(MaxUncompressedSize, BoundsTheDeclaredSize)
+{
     EXPECT_EQ(tavZkPkMaxUncompressedSize(0), 0);
     EXPECT_EQ(tavZkPkMaxUncompressedSize(1), 8);
     EXPECT_EQ(tavZkPkMaxUncompressedSize(5), 4 * 66);

@@ -23,7 +23,8 @@
 //   length 65 (symbol 318): nodes 318, 479, 559, 599, 619, 629, 634, 637 -> 1011 1110.
 //   length 66 (symbol 319, now at node 97): the old code of "a", 1111 0000 1.
 //   distance 1: prefix 000, extra 000001.
-TEST(ZkPkBits, HandDerivedBodies) {
+TEST(ZkPkBits, HandDerivedBodies)
+{
     struct Case {
         const char* name;
         TBytes input;
@@ -49,7 +50,8 @@ TEST(ZkPkBits, HandDerivedBodies) {
     }
 }
 
-TEST(ZkPkBits, FewerThanThreeBytesAreLiterals) {
+TEST(ZkPkBits, FewerThanThreeBytesAreLiterals)
+{
     // Two equal bytes cannot form a match: two literal codes, no distance.
     TBytes body = PackStream(Bytes("aa"));
     // "a" 111100001, then "a" again after one update (now at node 319):
@@ -60,7 +62,8 @@ TEST(ZkPkBits, FewerThanThreeBytesAreLiterals) {
 
 // The packer's choices decide the bytes: the optimised packer must produce
 // exactly what the step-by-step reference produces.
-TEST(ZkPkBits, MatchesReferencePacker) {
+TEST(ZkPkBits, MatchesReferencePacker)
+{
     struct Case {
         const char* name;
         TBytes input;
@@ -114,7 +117,8 @@ TEST(ZkPkBits, MatchesReferencePacker) {
     }
 }
 
-TEST(ZkPkBits, MatchesReferencePackerAcrossRebuilds) {
+TEST(ZkPkBits, MatchesReferencePackerAcrossRebuilds)
+{
     // More than 32768 symbols: the tree is rebuilt several times.
     TBytes data = RandomBytes(40000, 20);
     TBytes text = GermanText(150000, 21);
@@ -124,7 +128,8 @@ TEST(ZkPkBits, MatchesReferencePackerAcrossRebuilds) {
     EXPECT_EQ(UnpackStream(expected), data);
 }
 
-TEST(ZkPkBits, DistancesStayInsideTheWindow) {
+TEST(ZkPkBits, DistancesStayInsideTheWindow)
+{
     // A block repeated at distance 4029 can be matched; at 4030 it is gone.
     for (size_t gap : {size_t(4029), size_t(4030)}) {
         TBytes block = RandomBytes(100, 30);
@@ -147,7 +152,8 @@ namespace {
 // Symbols 0 .. 8 with counts growing by the golden ratio from 300 on, shuffled:
 // about the deepest tree that weights below 32768 allow beside 311 leaves of
 // frequency 1 (codes of 18 bits), and enough symbols for a rebuild.
-std::vector<int> FibonacciSymbols() {
+std::vector<int> FibonacciSymbols()
+{
     std::vector<int> symbols;
     double weight = 300;
     for (int j = 0; j < 9; j++) {
@@ -165,7 +171,8 @@ std::vector<int> FibonacciSymbols() {
 
 // The model against the plain construction, across rebuilds and with codes
 // longer than 16 bits.
-TEST(HuffmanModel, AgreesWithPlainModelAndGrowsLongCodes) {
+TEST(HuffmanModel, AgreesWithPlainModelAndGrowsLongCodes)
+{
     auto model = std::make_unique<THuffmanModel<320>>();
     model->Start();
     TTestHuffman plain(320);
@@ -193,7 +200,8 @@ TEST(HuffmanModel, AgreesWithPlainModelAndGrowsLongCodes) {
     EXPECT_GE(rebuilds, 3);
 }
 
-TEST(ZkPkBits, LongLiteralCodesRoundTrip) {
+TEST(ZkPkBits, LongLiteralCodesRoundTrip)
+{
     // The same frequencies as bytes, so that the rare bytes at the end get
     // long literal codes.
     TBytes data;
@@ -204,7 +212,8 @@ TEST(ZkPkBits, LongLiteralCodesRoundTrip) {
     EXPECT_EQ(UnpackStream(body), data);
 }
 
-TEST(ZkPkBits, LongCodesRoundTrip) {
+TEST(ZkPkBits, LongCodesRoundTrip)
+{
     // A long run makes one length symbol dominate; bytes coded afterwards
     // have codes well over 16 bits, and the tree is rebuilt on the way.
     TBytes data(66 * 33000, 0);
@@ -215,7 +224,8 @@ TEST(ZkPkBits, LongCodesRoundTrip) {
     EXPECT_LE(int64_t(data.size()), tavZkPkMaxUncompressedSize(int64_t(body.size()) - 4));
 }
 
-TEST(ZkPkBits, RoundTrips) {
+TEST(ZkPkBits, RoundTrips)
+{
     struct Case {
         const char* name;
         TBytes input;
@@ -254,7 +264,8 @@ struct TSink {
     int Limit = 1 << 30; // accepts at most this many bytes per call
 };
 
-int SinkWrite(void* user, const void* buffer, int count) {
+int SinkWrite(void* user, const void* buffer, int count)
+{
     auto* sink = static_cast<TSink*>(user);
     int n = std::min(count, sink->Limit);
     auto* bytes = static_cast<const uint8_t*>(buffer);
@@ -264,7 +275,8 @@ int SinkWrite(void* user, const void* buffer, int count) {
 
 } // namespace
 
-TEST(ZkPkEngine, NullInstancesAreHarmless) {
+TEST(ZkPkEngine, NullInstancesAreHarmless)
+{
     uint8_t buffer[4] = {};
     EXPECT_EQ(tavEnZkPkWrite(nullptr, buffer, 4), -1);
     EXPECT_EQ(tavEnZkPkFlush(nullptr), -1);
@@ -287,7 +299,8 @@ TEST(ZkPkEngine, NullInstancesAreHarmless) {
     tavDeLzhDestroy(nullptr);
 }
 
-TEST(ZkPkEngine, MemoryFunctions) {
+TEST(ZkPkEngine, MemoryFunctions)
+{
     auto* memory = static_cast<uint8_t*>(tavMalloc(100));
     ASSERT_NE(memory, nullptr);
     for (int i = 0; i < 100; i++)
@@ -302,7 +315,8 @@ TEST(ZkPkEngine, MemoryFunctions) {
     EXPECT_EQ(tavStrLen(nullptr), 0u);
 }
 
-TEST(ZkPkEngine, CountsFlushAndReset) {
+TEST(ZkPkEngine, CountsFlushAndReset)
+{
     TSink sink;
     TavEnZkPk* encoder = tavEnZkPkCreate(&SinkWrite, &sink);
     TBytes data = GermanText(50000, 60);
@@ -325,7 +339,8 @@ TEST(ZkPkEngine, CountsFlushAndReset) {
     EXPECT_EQ(sink.Data, first);
 }
 
-TEST(ZkPkEngine, RefusedOutputIsAnError) {
+TEST(ZkPkEngine, RefusedOutputIsAnError)
+{
     TSink sink;
     sink.Limit = 100;
     TavEnZkPk* encoder = tavEnZkPkCreate(&SinkWrite, &sink);
@@ -346,7 +361,8 @@ TEST(ZkPkEngine, RefusedOutputIsAnError) {
     tavEnZkPkDestroy(encoder);
 }
 
-TEST(ZkPkEngine, DecoderReadSkipAndCounts) {
+TEST(ZkPkEngine, DecoderReadSkipAndCounts)
+{
     TBytes data = GermanText(20000, 62);
     TBytes body = PackStream(data);
     struct TSource {

@@ -18,4 +18,7 @@ std::string ReadFixture(const std::string& relativePath); // below tests/data
 std::string FixturePath(const std::string& relativePath);
 
 // Readable QString values in GoogleTest failure messages.
-inline void PrintTo(const QString& text, std::ostream* out) { *out << text.toStdString(); }
+inline void PrintTo(const QString& text, std::ostream* out)
+{
+    *out << text.toStdString();
+}

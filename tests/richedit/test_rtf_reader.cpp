@@ -1,8 +1,8 @@
 #include "RichEditTestSupport.h"
 
+#include "richedit/RichEditText.h"
 #include "richedit/RichTextProperties.h"
 #include "richedit/RtfReader.h"
-#include "richedit/RichEditText.h"
 
 #include <QDir>
 #include <QTextBlock>
@@ -23,7 +23,10 @@ const char* RichEditHeader =
     "{\\colortbl ;\\red255\\green0\\blue0;\\red0\\green0\\blue255;}\r\n"
     "\\viewkind4\\uc1\\pard\\f0\\fs20 ";
 
-std::string RichEdit(const std::string& body) { return RichEditHeader + body + "\r\n}\r\n"; }
+std::string RichEdit(const std::string& body)
+{
+    return RichEditHeader + body + "\r\n}\r\n";
+}
 
 QTextCharFormat FormatAt(QTextDocument& d, int position)
 {
@@ -64,7 +67,10 @@ TEST(RtfReader, TextOfRichEditStyleRtf)
         {"line and tab", RichEdit("a\\line b\\tab c"), "a|b\tc"},
         {"symbols", RichEdit("\\emdash\\endash\\bullet\\lquote\\rquote\\ldblquote\\rdblquote"),
          "—–•‘’“”"},
-        {"nonbreaking", RichEdit("a\\~b\\_c"), "a\xC2\xA0" "b\xE2\x80\x91" "c"},
+        {"nonbreaking", RichEdit("a\\~b\\_c"),
+         "a\xC2\xA0"
+         "b\xE2\x80\x91"
+         "c"},
         {"unknown destination", RichEdit("{\\*\\unknownthing skipped}kept"), "kept"},
         {"field result kept", RichEdit("{\\field{\\*\\fldinst PAGE}{\\fldrslt 7}} Seiten"),
          "7 Seiten"},
@@ -72,11 +78,13 @@ TEST(RtfReader, TextOfRichEditStyleRtf)
          RichEdit("{\\pntext\\f2\\'B7\\tab}{\\*\\pn\\pnlvlblt\\pnf2{\\pntxtb\\'B7}}Punkt\\par"),
          "Punkt"},
         {"header skipped", RichEdit("{\\header Kopf}Text"), "Text"},
-        {"table row", RichEdit("\\trowd\\cellx1000\\cellx2000\\pard\\intbl a\\cell b\\cell\\row "
-                               "\\pard nach\\par"),
+        {"table row",
+         RichEdit("\\trowd\\cellx1000\\cellx2000\\pard\\intbl a\\cell b\\cell\\row "
+                  "\\pard nach\\par"),
          "a\tb\nnach"},
-        {"empty cells", RichEdit("\\trowd\\cellx1\\cellx2\\cellx3\\pard\\intbl\\cell\\cell c\\cell"
-                                 "\\row"),
+        {"empty cells",
+         RichEdit("\\trowd\\cellx1\\cellx2\\cellx3\\pard\\intbl\\cell\\cell c\\cell"
+                  "\\row"),
          "\t\tc"},
         {"page break in paragraph", RichEdit("A\\page B\\par"), "A\nB"},
         {"page break at start", RichEdit("A\\par\\page B\\par"), "A\nB"},
@@ -94,9 +102,10 @@ TEST(RtfReader, TextOfRichEditStyleRtf)
 TEST(RtfReader, CharacterFormats)
 {
     QTextDocument d;
-    ReadRtf(d, RichEdit("n\\b b\\b0\\i i\\i0\\ul u\\ulnone\\uldb d\\ulnone\\strike s\\strike0"
-                        "\\cf1 r\\cf0\\highlight2 h\\highlight0\\super p\\nosupersub\\sub q"
-                        "\\nosupersub\\v v\\v0\\f1\\fs28 t\\plain x\\up6 o"),
+    ReadRtf(d,
+            RichEdit("n\\b b\\b0\\i i\\i0\\ul u\\ulnone\\uldb d\\ulnone\\strike s\\strike0"
+                     "\\cf1 r\\cf0\\highlight2 h\\highlight0\\super p\\nosupersub\\sub q"
+                     "\\nosupersub\\v v\\v0\\f1\\fs28 t\\plain x\\up6 o"),
             {false});
     EXPECT_EQ(d.toPlainText(), "nbiudsrhpqvtxo");
     QTextCharFormat f = FormatAt(d, 0);
@@ -167,11 +176,13 @@ TEST(RtfReader, NumberingFromPnGroups)
     QTextDocument d;
     std::string item = "{\\pntext\\f0 1.\\tab}{\\*\\pn\\pnlvlbody\\pnf0\\pnindent0\\pnstart1\\pndec"
                        "{\\pntxta.}}\\fi-360\\li360 ";
-    ReadRtf(d,
-            RichEdit("\\pard" + item + "eins\\par" + item + "zwei\\par\\pard kein\\par"
-                     "\\pard{\\pntext\\f2\\'B7\\tab}{\\*\\pn\\pnlvlblt\\pnf2\\pnindent0{\\pntxtb\\'B7}}"
-                     "punkt\\par"),
-            {false});
+    ReadRtf(
+        d,
+        RichEdit("\\pard" + item + "eins\\par" + item +
+                 "zwei\\par\\pard kein\\par"
+                 "\\pard{\\pntext\\f2\\'B7\\tab}{\\*\\pn\\pnlvlblt\\pnf2\\pnindent0{\\pntxtb\\'B7}}"
+                 "punkt\\par"),
+        {false});
     ASSERT_EQ(d.blockCount(), 4);
     QTextList* list = d.findBlockByNumber(0).textList();
     ASSERT_NE(list, nullptr);
@@ -187,8 +198,9 @@ TEST(RtfReader, NumberingFromPnGroups)
 TEST(RtfReader, HyperlinkFieldBecomesAnchor)
 {
     QTextDocument d;
-    ReadRtf(d, RichEdit("{\\field{\\*\\fldinst{HYPERLINK \"https://example.org/a\"}}"
-                        "{\\fldrslt{\\ul\\cf2 Seite}}} danach"),
+    ReadRtf(d,
+            RichEdit("{\\field{\\*\\fldinst{HYPERLINK \"https://example.org/a\"}}"
+                     "{\\fldrslt{\\ul\\cf2 Seite}}} danach"),
             {false});
     EXPECT_EQ(d.toPlainText(), "Seite danach");
     EXPECT_TRUE(FormatAt(d, 0).isAnchor());
@@ -236,7 +248,8 @@ TEST(RtfReader, MalformedInputNeverFails)
         {"list without table", "{\\rtf1\\ls5\\ilvl12 a\\par}", "a"},
         {"unterminated field", "{\\rtf1{\\field{\\*\\fldinst HYPERLINK \"x", ""},
         {"cell without row", "{\\rtf1\\intbl a\\cell b}", "a\tb"},
-        {"object without result", "{\\rtf1{\\object\\objemb{\\*\\objdata 0102}}x}", "\xEF\xBF\xBCx"},
+        {"object without result", "{\\rtf1{\\object\\objemb{\\*\\objdata 0102}}x}",
+         "\xEF\xBF\xBCx"},
     };
     for (const Case& c : cases) {
         QTextDocument d;
@@ -250,7 +263,12 @@ TEST(RtfReader, MalformedInputNeverFails)
 TEST(RtfReader, PlainTextMatchesTheDocument)
 {
     std::vector<std::string> inputs = {
-        "", "hello", "{\\rtf1 abc", "{\\rtf1 a\\'e", "{\\rtf1 a\\par\\par}", "{\\rtf1 a\\par}}b",
+        "",
+        "hello",
+        "{\\rtf1 abc",
+        "{\\rtf1 a\\'e",
+        "{\\rtf1 a\\par\\par}",
+        "{\\rtf1 a\\par}}b",
         "{\\rtf1\\uc-5\\u65?x\\u-10179?\\u-9216?\\u-10179?}",
         "{\\rtf1{\\object\\objemb{\\*\\objdata 0102}}x{\\pict\\pngblip 00}\\line y\\page z}",
         "{\\rtf1\\intbl a\\cell b\\cell\\row c\\cell\\par\\intbl\\cell\\row}",
@@ -261,8 +279,8 @@ TEST(RtfReader, PlainTextMatchesTheDocument)
     for (const char* folder : {"/rtf", "/../../fuzz/corpus/rtf"}) {
         QDir dir(QString::fromStdString(std::string(QUORVAT_TEST_DATA) + folder));
         for (const QString& name : dir.entryList(QDir::Files, QDir::Name))
-            inputs.push_back(ReadFixture(QDir(QUORVAT_TEST_DATA).relativeFilePath(
-                                              dir.filePath(name)).toStdString()));
+            inputs.push_back(ReadFixture(
+                QDir(QUORVAT_TEST_DATA).relativeFilePath(dir.filePath(name)).toStdString()));
     }
     ASSERT_GT(inputs.size(), 15u);
     for (const std::string& rtf : inputs) {

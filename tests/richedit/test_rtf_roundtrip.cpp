@@ -124,12 +124,14 @@ TEST(RtfRoundTrip, DocumentBuiltThroughTheWindow)
 {
     auto window = RichEditWindow();
     TMemoryStream text;
-    std::string plain = "Erste Zeile mit \xE4 und {Klammern} \\ Backslash\r\nZweite\tSpalte\r\nDritte";
+    std::string plain =
+        "Erste Zeile mit \xE4 und {Klammern} \\ Backslash\r\nZweite\tSpalte\r\nDritte";
     text.WriteBuffer(plain.data(), int64_t(plain.size()));
     text.SetPosition(0);
     StreamIntoRichEdit(*window, SF_TEXT, text);
-    ASSERT_EQ(window->GetTextRange(0, -1),
-              QString::fromUtf8("Erste Zeile mit ä und {Klammern} \\ Backslash\rZweite\tSpalte\rDritte"));
+    ASSERT_EQ(
+        window->GetTextRange(0, -1),
+        QString::fromUtf8("Erste Zeile mit ä und {Klammern} \\ Backslash\rZweite\tSpalte\rDritte"));
 
     window->SetSelection(0, 5);
     TCharFormat bold;
@@ -309,7 +311,7 @@ TEST(RtfRoundTrip, PeerWordProcessorShowsOurPictures)
             yellow += c.red() > 200 && c.green() > 200 && c.blue() < 60;
         }
     }
-    EXPECT_GT(blue, 10);   // the metafile's rectangle
-    EXPECT_GT(green, 10);  // its ellipse
-    EXPECT_GT(yellow, 2);  // its bitmap
+    EXPECT_GT(blue, 10);  // the metafile's rectangle
+    EXPECT_GT(green, 10); // its ellipse
+    EXPECT_GT(yellow, 2); // its bitmap
 }

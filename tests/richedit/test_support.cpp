@@ -40,8 +40,7 @@ private:
     QGuiApplication* App = nullptr;
 };
 
-[[maybe_unused]] auto* const Environment =
-    ::testing::AddGlobalTestEnvironment(new TQtEnvironment);
+[[maybe_unused]] auto* const Environment = ::testing::AddGlobalTestEnvironment(new TQtEnvironment);
 
 QString Hash(const QByteArray& data)
 {
@@ -114,7 +113,9 @@ QString DescribeDocument(const QTextDocument& document)
                  .arg(qRound(f.topMargin() * 15))
                  .arg(qRound(f.bottomMargin() * 15));
         if (f.hasProperty(LineSpacing))
-            p << QStringLiteral("sl%1/%2").arg(f.intProperty(LineSpacing)).arg(f.intProperty(LineSpacingRule));
+            p << QStringLiteral("sl%1/%2")
+                     .arg(f.intProperty(LineSpacing))
+                     .arg(f.intProperty(LineSpacingRule));
         if (f.hasProperty(TabStops))
             p << "tabs=" + f.stringProperty(TabStops);
         if (f.hasProperty(TableCells))

@@ -10,7 +10,10 @@
 
 namespace {
 
-TBytes Bytes(const std::string& s) { return TBytes(s.begin(), s.end()); }
+TBytes Bytes(const std::string& s)
+{
+    return TBytes(s.begin(), s.end());
+}
 
 QImage TestPicture(int w, int h)
 {

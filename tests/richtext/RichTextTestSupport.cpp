@@ -35,8 +35,7 @@ private:
     QGuiApplication* App = nullptr;
 };
 
-[[maybe_unused]] auto* const Environment =
-    ::testing::AddGlobalTestEnvironment(new TQtEnvironment);
+[[maybe_unused]] auto* const Environment = ::testing::AddGlobalTestEnvironment(new TQtEnvironment);
 
 } // namespace
 

@@ -24,4 +24,7 @@ TRichEditObject FormulaObject();
 // Inserts the object at `position` (-1: at the end).
 void InsertObjectAt(IRichEditWindow& window, int position, const TRichEditObject& object);
 
-inline void PrintTo(const QString& text, std::ostream* out) { *out << text.toStdString(); }
+inline void PrintTo(const QString& text, std::ostream* out)
+{
+    *out << text.toStdString();
+}

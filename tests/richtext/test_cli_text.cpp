@@ -45,8 +45,9 @@ QString Squeeze(QString text)
 std::string MakeCatalog(const QTemporaryDir& dir)
 {
     auto file = TTavFile::CreateNew(TTavCatalog::ClassInfo());
-    TTavObj* question = AddChild(
-        AddChild(AddChild(file->Root, MAKETYPE_NO('G', 1)), MAKETYPE_NO('T', 1)), MAKETYPE_NO('F', 1));
+    TTavObj* question =
+        AddChild(AddChild(AddChild(file->Root, MAKETYPE_NO('G', 1)), MAKETYPE_NO('T', 1)),
+                 MAKETYPE_NO('F', 1));
     ObjSetString(question, Keys::titl, Utf8ToWin1252OrRaise("Größen im Bild"));
     auto window = RichEditWindow();
     LoadRtf(*window, ReadFixture("rtf/re_pictures.rtf"));
@@ -80,12 +81,12 @@ TEST(CliText, TextAndRtfOfStoredTexts)
         QStringList arguments;
         int code;
     } cases[] = {
-        {{"text", name, "G001/T001/F009/frag"}, 1},     // no such question
-        {{"text", name, "G001/T001/F001/titl"}, 2},     // no rich text
-        {{"text", name, "G001/T001/F001/kopf"}, 1},     // no such text
-        {{"rtf", name}, 2},                              // no path
+        {{"text", name, "G001/T001/F009/frag"}, 1}, // no such question
+        {{"text", name, "G001/T001/F001/titl"}, 2}, // no rich text
+        {{"text", name, "G001/T001/F001/kopf"}, 1}, // no such text
+        {{"rtf", name}, 2},                         // no path
         {{"text", dir.filePath("fehlt.kat"), "G001/frag"}, 1},
-        {{"render", name, "G001/T001/F001"}, 2},         // no --pdf
+        {{"render", name, "G001/T001/F001"}, 2}, // no --pdf
     };
     for (const Case& c : cases)
         EXPECT_EQ(Cli(c.arguments).Code, c.code) << c.arguments.join(' ').toStdString();
@@ -98,7 +99,8 @@ TEST(CliText, SampleCatalogTexts)
     ASSERT_TRUE(dir.isValid());
     QString name = dir.filePath("sample.kat");
     ASSERT_EQ(Cli({"sample", name, "--areas", "1", "--topics", "2", "--questions", "2"}).Code, 0);
-    auto file = TTavFile::OpenFile(TTavCatalog::ClassInfo(), name.toStdString(), TOpenMode::ReadOnly);
+    auto file =
+        TTavFile::OpenFile(TTavCatalog::ClassInfo(), name.toStdString(), TOpenMode::ReadOnly);
     for (const char* path : {"G001/T001/F001/frag", "G001/T002/F002/antw"}) {
         TRun run = Cli({"text", name, path});
         ASSERT_EQ(run.Code, 0) << run.Err.toStdString();
@@ -108,7 +110,8 @@ TEST(CliText, SampleCatalogTexts)
         for (const std::string& p : parts)
             question = Child(question, MakeKey({p[0], p[1], p[2], p[3], 0}));
         ASSERT_TRUE(question);
-        QString plain = StoredTextToPlain(question, MakeKey({path[15], path[16], path[17], path[18], 0}));
+        QString plain =
+            StoredTextToPlain(question, MakeKey({path[15], path[16], path[17], path[18], 0}));
         EXPECT_GT(plain.size(), 100);
         EXPECT_EQ(QString::fromUtf8(run.Out), plain.replace("\r\n", "\n") + "\n");
     }

@@ -19,9 +19,9 @@ const QChar Object = QChar::ObjectReplacementCharacter;
 
 struct TCatalog {
     std::unique_ptr<TTavFile> File = TTavFile::CreateNew(TTavCatalog::ClassInfo());
-    TTavObj* Question = AddChild(AddChild(AddChild(File->Root, MAKETYPE_NO('G', 1)),
-                                          MAKETYPE_NO('T', 1)),
-                                 MAKETYPE_NO('F', 1));
+    TTavObj* Question =
+        AddChild(AddChild(AddChild(File->Root, MAKETYPE_NO('G', 1)), MAKETYPE_NO('T', 1)),
+                 MAKETYPE_NO('F', 1));
 };
 
 // The numbered children of `node` as "f001 g001 ..." in child order.
@@ -139,8 +139,8 @@ TEST(RichTextStorage, BlocksSurviveLoadAndSaveUnchanged)
         c.File->SaveToFile(name, false);
     }
     auto file = TTavFile::OpenFile(TTavCatalog::ClassInfo(), name, TOpenMode::ReadWrite);
-    TTavObj* question =
-        Child(Child(Child(file->Root, MAKETYPE_NO('G', 1)), MAKETYPE_NO('T', 1)), MAKETYPE_NO('F', 1));
+    TTavObj* question = Child(Child(Child(file->Root, MAKETYPE_NO('G', 1)), MAKETYPE_NO('T', 1)),
+                              MAKETYPE_NO('F', 1));
     ASSERT_TRUE(question);
     auto window = RichEditWindow();
     LoadFullTextIntoMemo(*window, question, Keys::frag);
@@ -284,8 +284,8 @@ TEST(RichTextStorage, PositionConversions)
     struct Case {
         int base, stored, control;
     } cases[] = {
-        {0, 0, 0}, {0, 2, 2}, {0, 4, 3}, {0, 5, 4}, {0, 7, 5}, {0, 9, 6},
-        {3, 1, 1}, {3, 3, 2}, {3, 5, 3}, {0, 100, 7},
+        {0, 0, 0}, {0, 2, 2}, {0, 4, 3}, {0, 5, 4}, {0, 7, 5},
+        {0, 9, 6}, {3, 1, 1}, {3, 3, 2}, {3, 5, 3}, {0, 100, 7},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(AdjustOldToNewCP(*window, c.base, c.stored), c.control)
@@ -375,8 +375,8 @@ TEST(RichTextStorage, ObjectKeepsStoredClassId)
     TRichEditObject object = StaticPicture(6, 3);
     object.ClassId = TGuid::FromString("{0003000A-0000-0000-C000-000000000046}");
     object.ClassName = "PBrush";
-    const uint8_t ole1[] = {1, 5, 0, 0, 2, 0, 0, 0, 7, 0, 0, 0, 'P', 'B', 'r', 'u', 's', 'h', 0,
-                            0, 0, 0, 0, 0, 0, 0, 0, 4, 0, 0, 0, 0xDE, 0xAD, 0xBE, 0xEF};
+    const uint8_t ole1[] = {1, 5, 0, 0, 2, 0, 0, 0, 7, 0, 0, 0, 'P', 'B',  'r',  'u',  's', 'h',
+                            0, 0, 0, 0, 0, 0, 0, 0, 0, 4, 0, 0, 0,   0xDE, 0xAD, 0xBE, 0xEF};
     object.OleData.assign(std::begin(ole1), std::end(ole1));
     auto window = WindowWithText("Bild: ");
     InsertObjectAt(*window, -1, object);

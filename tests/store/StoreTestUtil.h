@@ -20,7 +20,8 @@ inline TBytes Record(const char (&key)[5], const TBytes& payload)
     TTavKey k = MakeKey(key);
     TBytes r = {uint8_t(k), uint8_t(k >> 8), uint8_t(k >> 16), uint8_t(k >> 24)};
     auto size = uint32_t(payload.size());
-    r.insert(r.end(), {uint8_t(size), uint8_t(size >> 8), uint8_t(size >> 16), uint8_t(size >> 24)});
+    r.insert(r.end(),
+             {uint8_t(size), uint8_t(size >> 8), uint8_t(size >> 16), uint8_t(size >> 24)});
     r.insert(r.end(), payload.begin(), payload.end());
     return r;
 }
@@ -75,7 +76,10 @@ void WriteFileBytes(const std::string& name, const TBytes& bytes);
 class TRecordingObserver : public ITavFileObserver {
 public:
     std::vector<std::pair<int, TTavBaseClass*>> Seen;
-    void TavFileNotify(int code, TTavBaseClass* object) override { Seen.emplace_back(code, object); }
+    void TavFileNotify(int code, TTavBaseClass* object) override
+    {
+        Seen.emplace_back(code, object);
+    }
     std::vector<int> Codes(bool withBusy = false) const
     {
         std::vector<int> codes;

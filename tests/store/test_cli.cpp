@@ -35,9 +35,9 @@ TEST(Cli, SampleCopyRoundTrip)
 {
     TTempDir dir;
     std::string sample = dir / "sample.kat";
-    ASSERT_EQ(RunCli("sample " + sample + " --areas 2 --topics 3 --questions 4 --text-bytes 600")
-                  .Code,
-              0);
+    ASSERT_EQ(
+        RunCli("sample " + sample + " --areas 2 --topics 3 --questions 4 --text-bytes 600").Code,
+        0);
     for (const char* mode : {"", " --load-all"}) {
         std::string copy = dir / "copy.kat";
         ASSERT_EQ(RunCli("copy " + sample + " " + copy + mode).Code, 0);
@@ -69,8 +69,11 @@ TEST(Cli, Repairs)
 {
     TTempDir dir;
     // A byte property stored with 4 bytes, and bytes after the root record.
-    TBytes damaged = Record("KATL", Cat({Record("G001", Record("T001", Record("F001", Record("grad", {3, 0, 0, 0}))))}));
-    TBytes repaired = Record("KATL", Cat({Record("G001", Record("T001", Record("F001", Record("grad", {3}))))}));
+    TBytes damaged =
+        Record("KATL",
+               Cat({Record("G001", Record("T001", Record("F001", Record("grad", {3, 0, 0, 0}))))}));
+    TBytes repaired =
+        Record("KATL", Cat({Record("G001", Record("T001", Record("F001", Record("grad", {3}))))}));
     damaged.insert(damaged.end(), {9, 9});
     WriteFileBytes(dir / "d.kat", damaged);
     for (const char* mode : {"", " --load-all"}) {
@@ -131,14 +134,12 @@ TEST(Cli, SetAndPasswords)
     EXPECT_EQ(RunCli("dump " + sample + " --password lesen").Code, 0);
     // Only the reading level: the same password gives full access (no other
     // level has a password), so it may also change the protection.
-    EXPECT_EQ(RunCli("passwd " + sample + " --level 3 --password schutz --open-password lesen")
-                  .Code,
-              0);
+    EXPECT_EQ(
+        RunCli("passwd " + sample + " --level 3 --password schutz --open-password lesen").Code, 0);
     // Without an editing password the reading password also opens editing
     // (level 2), but changing the protection now needs the protection password.
     EXPECT_EQ(RunCli("set " + sample + " G001/titl x --password lesen").Code, 0);
-    TRun refusedChange =
-        RunCli("passwd " + sample + " --level 1 --remove --open-password lesen");
+    TRun refusedChange = RunCli("passwd " + sample + " --level 1 --remove --open-password lesen");
     EXPECT_EQ(refusedChange.Code, 1);
     EXPECT_NE(refusedChange.Output.find("Operation nicht erlaubt"), std::string::npos);
     EXPECT_EQ(RunCli("passwd " + sample + " --level 1 --remove --open-password schutz").Code, 0);
@@ -196,6 +197,7 @@ TEST(Cli, PackAndUnpack)
         EXPECT_EQ(run.Code, b.code) << run.Output;
         EXPECT_NE(run.Output.find(b.message), std::string::npos) << run.Output;
     }
-    EXPECT_EQ(RunCli("pack " + std::string(dir / "fehlt.txt") + " " + std::string(dir / "x")).Code, 1);
+    EXPECT_EQ(RunCli("pack " + std::string(dir / "fehlt.txt") + " " + std::string(dir / "x")).Code,
+              1);
     EXPECT_EQ(RunCli("unpack nur-eine-datei").Code, 2);
 }

@@ -15,16 +15,17 @@ TBytes SampleFile(const TBytes& gradPayload = {3})
 {
     TBytes text(100, 'r');
     text[0] = 'S';
-    return Record("KATL",
-                  Cat({Record("titl", Str("Katalog")),
-                       Record("G001", Cat({Record("titl", Str("Gebiet")),
-                                           Record("T001", Record("F001", Cat({
-                                                                  Record("titl", Str("Frage")),
-                                                                  Record("grad", gradPayload),
-                                                                  Record("frag", text),
-                                                                  Record("zzzz", Str("fremd")),
-                                                              })))})),
-                       Record("XTRA", Record("qqqq", Str("unbekannt")))}));
+    return Record(
+        "KATL",
+        Cat({Record("titl", Str("Katalog")),
+             Record("G001", Cat({Record("titl", Str("Gebiet")),
+                                 Record("T001", Record("F001", Cat({
+                                                                   Record("titl", Str("Frage")),
+                                                                   Record("grad", gradPayload),
+                                                                   Record("frag", text),
+                                                                   Record("zzzz", Str("fremd")),
+                                                               })))})),
+             Record("XTRA", Record("qqqq", Str("unbekannt")))}));
 }
 
 TTavObj* Question(TTavFile& file)
@@ -103,14 +104,16 @@ TEST(FileFormat, DamagedRecordsEndTheWalk)
         TBytes file;
         TBytes repaired;
     } cases[] = {
-        {"negative", Record("KATL", Cat({title, TBytes{'1', '0', '0', 'G', 0xF0, 0xFF, 0xFF, 0xFF}})),
+        {"negative",
+         Record("KATL", Cat({title, TBytes{'1', '0', '0', 'G', 0xF0, 0xFF, 0xFF, 0xFF}})),
          Record("KATL", title)},
         {"past parent",
          Record("KATL", Cat({Record("G001", Cat({title, TBytes{'l', 't', 'i', 't', 50, 0, 0, 0}})),
                              Record("G002", {})})),
          Record("KATL", Cat({Record("G001", title), Record("G002", {})}))},
         {"nested",
-         Record("KATL", Record("G001", Record("T001", Cat({title, TBytes{'l', 't', 'i', 't', 50, 0, 0, 0}})))),
+         Record("KATL", Record("G001", Record("T001", Cat({title, TBytes{'l', 't', 'i', 't', 50, 0,
+                                                                         0, 0}})))),
          Record("KATL", Record("G001", Record("T001", title)))},
         {"huge", Record("KATL", TBytes{'1', '0', '0', 'G', 0xFF, 0xFF, 0xFF, 0x7F}),
          Record("KATL", {})},
@@ -148,10 +151,10 @@ TEST(FileFormat, UnknownKeysSurviveChanges)
     TTavObj* foreign = Child(Child(again->Root, MakeKey("XTRA")), MakeKey("qqqq"));
     ASSERT_NE(foreign, nullptr);
     EXPECT_EQ(std::string(reinterpret_cast<const char*>(foreign->GetData()), 9), "unbekannt");
-    EXPECT_EQ(std::string(reinterpret_cast<const char*>(
-                              Child(Question(*again), MakeKey("zzzz"))->GetData()),
-                          5),
-              "fremd");
+    EXPECT_EQ(
+        std::string(
+            reinterpret_cast<const char*>(Child(Question(*again), MakeKey("zzzz"))->GetData()), 5),
+        "fremd");
 }
 
 TEST(Passwords, OpeningGrantsLevels)

@@ -40,8 +40,8 @@ TEST(ObjectStreams, MethodChoiceAndRoundTrip)
         int expected;
         char method;
     } cases[] = {
-        {0, 0, 'S'},      {10, 10, 'S'},     {88, 88, 'S'},     {89, 89, 'P'},
-        {10, 200, 'P'},   {5000, 5000, 'P'}, {100000, 200, 'P'}, {200, 50, 'S'},
+        {0, 0, 'S'},    {10, 10, 'S'},     {88, 88, 'S'},      {89, 89, 'P'},
+        {10, 200, 'P'}, {5000, 5000, 'P'}, {100000, 200, 'P'}, {200, 50, 'S'},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.size);
@@ -160,8 +160,9 @@ TEST(ObjectStreams, WmfFilterRemovesPlaceableHeader)
         for (size_t i = 0; i < all.size(); i += chunk)
             filter.WriteBuffer(all.data() + i, int64_t(std::min(chunk, all.size() - i)));
         EXPECT_TRUE(filter.HeaderRemoved());
-        EXPECT_EQ(std::string(reinterpret_cast<const char*>(target.Memory()), size_t(target.Size())),
-                  body);
+        EXPECT_EQ(
+            std::string(reinterpret_cast<const char*>(target.Memory()), size_t(target.Size())),
+            body);
         EXPECT_EQ(std::string(reinterpret_cast<const char*>(captured), 22), header);
         EXPECT_EQ(filter.Size(), int64_t(all.size()));
         EXPECT_EQ(filter.Seek(10, TSeekOrigin::Beginning), 22);

@@ -22,8 +22,8 @@ TEST(Save, KilledSaveLoopKeepsACompleteFile)
             TTavObj* area = AddChild(file->Root, MAKETYPE_NO('G', g));
             for (int f = 1; f <= 40; ++f) {
                 TTavObj* q = AddChild(AddChild(area, MakeKey("T001")), MAKETYPE_NO('F', f));
-                AddChild(q, Keys::mcls)->WriteAt(0, std::string(3000, char('a' + f % 26)).data(),
-                                                 3000);
+                AddChild(q, Keys::mcls)
+                    ->WriteAt(0, std::string(3000, char('a' + f % 26)).data(), 3000);
             }
         }
         ObjSetString(file->Root, Keys::titl, "Runde 0");
@@ -55,8 +55,8 @@ TEST(Save, KilledSaveLoopKeepsACompleteFile)
         file->Root->LoadAll();
         EXPECT_EQ(ObjGetString(file->Root, Keys::titl).rfind("Runde ", 0), 0u);
         EXPECT_EQ(file->Root->CountOfLetter('G'), 3);
-        TTavObj* last = Child(Child(Child(file->Root, MakeKey("G003")), MakeKey("T001")),
-                              MAKETYPE_NO('F', 40));
+        TTavObj* last =
+            Child(Child(Child(file->Root, MakeKey("G003")), MakeKey("T001")), MAKETYPE_NO('F', 40));
         ASSERT_NE(last, nullptr) << "round " << round;
         EXPECT_EQ(Child(last, Keys::mcls)->GetSize(), 3000);
         TBytes bytes = ReadFileBytes(name);

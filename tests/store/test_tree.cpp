@@ -65,7 +65,8 @@ TEST(Tree, StringValues)
     ObjSetString(root, Keys::titl, "");
     EXPECT_FALSE(HasChild(root, Keys::titl));
     ObjSetText(root, Keys::titl, "Größe €");
-    EXPECT_EQ(ObjGetString(root, Keys::titl), "Gr\xf6\xdf" "e \x80");
+    EXPECT_EQ(ObjGetString(root, Keys::titl), "Gr\xf6\xdf"
+                                              "e \x80");
     EXPECT_EQ(ObjGetText(root, Keys::titl), "Größe €");
     EXPECT_THROW(ObjSetText(root, Keys::titl, "Ω"), ETavError);
     EXPECT_EQ(ObjGetText(root, Keys::titl), "Größe €");
@@ -134,7 +135,8 @@ TEST(Tree, WriteAt)
     TTavObj* mc = AddChild(c.Q[0], Keys::mcls);
     mc->WriteAt(2, "xy", 2);
     EXPECT_EQ(mc->GetSize(), 4);
-    EXPECT_EQ(std::string(reinterpret_cast<const char*>(mc->GetData()), 4), std::string("\0\0xy", 4));
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(mc->GetData()), 4),
+              std::string("\0\0xy", 4));
     mc->WriteAt(-1, "z", 1);
     EXPECT_EQ(mc->GetSize(), 5);
     mc->WriteAt(0, "A", 1);

@@ -12,8 +12,8 @@ namespace {
 std::unique_ptr<TTavFile> CatalogWithQuestion(TTavObj*& question)
 {
     auto file = TTavFile::CreateNew(TTavCatalog::ClassInfo());
-    question = AddChild(AddChild(AddChild(file->Root, MakeKey("G001")), MakeKey("T001")),
-                        MakeKey("F001"));
+    question =
+        AddChild(AddChild(AddChild(file->Root, MakeKey("G001")), MakeKey("T001")), MakeKey("F001"));
     file->Undo->ClearHistory();
     return file;
 }

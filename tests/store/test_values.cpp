@@ -32,13 +32,13 @@ TEST(Keys, DataTypes)
         TDataType type;
         int size;
     } cases[] = {
-        {"KATL", dtList, 0},   {"G001", dtList, 0},        {"titl", dtString, 0},
-        {"stdf", dtFont, 0},   {"berf", dtString, 0},      {"berp", dtString, 0},
-        {"berq", dtUnknown, 0}, {"pasb", dtLong, 4},       {"grad", dtByte, 1},
-        {"berx", dtWord, 2},   {"revs", dtByte, 1},        {"frag", dtRichText, 0},
-        {"f001", dtPicture, 0}, {"g001", dtOleObject, 0},  {"k001", dtFileName, 0},
-        {"a00z", dtData, 0},   {"sasw", dtArray, 0},       {"m001", dtText, 0},
-        {"eblg", dtUnknown, 0}, {"refn", dtData, 0},       {"zzzz", dtUnknown, 0},
+        {"KATL", dtList, 0},    {"G001", dtList, 0},      {"titl", dtString, 0},
+        {"stdf", dtFont, 0},    {"berf", dtString, 0},    {"berp", dtString, 0},
+        {"berq", dtUnknown, 0}, {"pasb", dtLong, 4},      {"grad", dtByte, 1},
+        {"berx", dtWord, 2},    {"revs", dtByte, 1},      {"frag", dtRichText, 0},
+        {"f001", dtPicture, 0}, {"g001", dtOleObject, 0}, {"k001", dtFileName, 0},
+        {"a00z", dtData, 0},    {"sasw", dtArray, 0},     {"m001", dtText, 0},
+        {"eblg", dtUnknown, 0}, {"refn", dtData, 0},      {"zzzz", dtUnknown, 0},
         {"vers", dtLong, 4},
     };
     for (const auto& c : cases) {
@@ -92,9 +92,11 @@ TEST(TimeRef, DisplayForms)
         const char* text;
         bool valid;
     } cases[] = {
-        {"  ", true},           {"", true},         {"1A2B3C x", false}, {"1A2B3C", true},
-        {"1a2b3c", true},       {"zzzzzz", false},  {"SM######", false}, {"SL######", true},
-        {"12-34", false},       {"99999999999999999999999", false},
+        {"  ", true},        {"", true},
+        {"1A2B3C x", false}, {"1A2B3C", true},
+        {"1a2b3c", true},    {"zzzzzz", false},
+        {"SM######", false}, {"SL######", true},
+        {"12-34", false},    {"99999999999999999999999", false},
     };
     for (const auto& c : cases) {
         TTimeRef stamp{5, 5, 0};

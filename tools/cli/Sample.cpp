@@ -2,8 +2,8 @@
 // difficulties, domains, state bits and RTF texts of a chosen size. The same
 // arguments always give the same file.
 
-#include "Cli.h"
 #include "../SampleText.h"
+#include "Cli.h"
 
 #include "store/DataBlock.h"
 #include "store/TavCatalog.h"
@@ -28,23 +28,23 @@ private:
 };
 
 const char* const Subjects[] = {
-    "Mathematik", "Physik",      "Chemie",    "Biologie",     "Erdkunde",
-    "Geschichte", "Deutsch",     "Englisch",  "Musik",        "Kunst",
-    "Wirtschaft", "Informatik",  "Sozialkunde", "Religion",   "Ethik",
-    "Sport",      "Technik",     "Französisch", "Latein",     "Astronomie"};
+    "Mathematik", "Physik", "Chemie",  "Biologie",    "Erdkunde",   "Geschichte",  "Deutsch",
+    "Englisch",   "Musik",  "Kunst",   "Wirtschaft",  "Informatik", "Sozialkunde", "Religion",
+    "Ethik",      "Sport",  "Technik", "Französisch", "Latein",     "Astronomie"};
 
-const char* const Domains[16] = {
-    "Grundwissen", "Übung",     "Vertiefung", "Prüfung",  "Mündlich",   "Schriftlich",
-    "Hausaufgabe", "Gruppenarbeit", "Wiederholung", "Zusatz", "Anwendung", "Transfer",
-    "Begriffe",    "Größen",    "Schätzen",   "Knobelei"};
+const char* const Domains[16] = {"Grundwissen",  "Übung",       "Vertiefung",  "Prüfung",
+                                 "Mündlich",     "Schriftlich", "Hausaufgabe", "Gruppenarbeit",
+                                 "Wiederholung", "Zusatz",      "Anwendung",   "Transfer",
+                                 "Begriffe",     "Größen",      "Schätzen",    "Knobelei"};
 
 const char* const Words[] = {
-    "die",      "Größe",   "Wärme",    "über",      "Lösung",   "natürlich", "Aufgabe",
-    "während",  "schön",   "Maßstab",  "Bäume",     "Flüsse",   "größer",    "kleiner",
-    "rechnen",  "prüfen",  "Ergebnis", "Strömung",  "Körper",   "Übergang",  "und",
-    "oder",     "weil",    "dass",     "Fläche",    "Würfel",   "Dreieck",   "Spannung",
-    "Energie",  "Zähler",  "Nenner",   "Bruch",     "Gleichung", "Schüler",  "Lehrerin",
-    "erklären", "begründe", "berechne", "vergleiche", "Messung", "Häufigkeit", "Wahrscheinlichkeit"};
+    "die",      "Größe",    "Wärme",      "über",     "Lösung",     "natürlich",
+    "Aufgabe",  "während",  "schön",      "Maßstab",  "Bäume",      "Flüsse",
+    "größer",   "kleiner",  "rechnen",    "prüfen",   "Ergebnis",   "Strömung",
+    "Körper",   "Übergang", "und",        "oder",     "weil",       "dass",
+    "Fläche",   "Würfel",   "Dreieck",    "Spannung", "Energie",    "Zähler",
+    "Nenner",   "Bruch",    "Gleichung",  "Schüler",  "Lehrerin",   "erklären",
+    "begründe", "berechne", "vergleiche", "Messung",  "Häufigkeit", "Wahrscheinlichkeit"};
 
 std::string MakeRtf(TRandom& random, long size)
 {
@@ -89,9 +89,9 @@ int CmdSample(const TCliArgs& args)
         ObjSetString(root, Keys::bera + TTavKey(j), Text(Domains[j]));
     for (long g = 1; g <= areas; ++g) {
         TTavObj* area = AddChild(root, MAKETYPE_NO('G', int(g)));
-        ObjSetString(area, Keys::titl,
-                     Text(std::string(Subjects[(g - 1) % std::size(Subjects)]) + " " +
-                          std::to_string(g)));
+        ObjSetString(
+            area, Keys::titl,
+            Text(std::string(Subjects[(g - 1) % std::size(Subjects)]) + " " + std::to_string(g)));
         for (long t = 1; t <= topics; ++t) {
             TTavObj* topic = AddChild(area, MAKETYPE_NO('T', int(t)));
             ObjSetString(topic, Keys::titl,
@@ -104,8 +104,7 @@ int CmdSample(const TCliArgs& args)
                 ObjSetInteger(question, Keys::berx, random.Below(0x10000), 0);
                 ObjSetInteger(question, Keys::revs, random.Below(4), 0);
                 WriteDataBlock(AddChild(question, Keys::frag), MakeRtf(random, textBytes), 200);
-                WriteDataBlock(AddChild(question, Keys::antw), MakeRtf(random, textBytes / 2),
-                               200);
+                WriteDataBlock(AddChild(question, Keys::antw), MakeRtf(random, textBytes / 2), 200);
             }
         }
     }

@@ -58,7 +58,8 @@ TTarget ResolveText(TTavFile& file, const std::string& path)
     TTarget target = Resolve(file, path);
     if (DATATYPE_OF_TYPE(target.Key) != dtRichText || !PictureTagFromObjectKey(target.Key))
         throw EUsage{"Der Pfad muss auf einen Rich-Text zeigen (frag, antw, frgx, antx, kopf, "
-                     "fuss): " + path};
+                     "fuss): " +
+                     path};
     return target;
 }
 
@@ -113,9 +114,9 @@ void SharpenPictures(QTextDocument& document)
             QTextImageFormat image = f.toImageFormat();
             QSize size(std::max(1, qRound(image.width() * 4)),
                        std::max(1, qRound(image.height() * 4)));
-            document.addResource(QTextDocument::ImageResource, QUrl(image.name()),
-                                 RenderObjectPicture(image, size.boundedTo(QSize(2400, 2400)),
-                                                     &document));
+            document.addResource(
+                QTextDocument::ImageResource, QUrl(image.name()),
+                RenderObjectPicture(image, size.boundedTo(QSize(2400, 2400)), &document));
         }
     }
 }
@@ -180,8 +181,8 @@ int CmdRender(const TCliArgs& args)
     QFile::remove(out);
     {
         QPdfWriter writer(out);
-        writer.setPageLayout(QPageLayout(QPageSize(QPageSize::A4), QPageLayout::Portrait,
-                                         QMarginsF(0, 0, 0, 0)));
+        writer.setPageLayout(
+            QPageLayout(QPageSize(QPageSize::A4), QPageLayout::Portrait, QMarginsF(0, 0, 0, 0)));
         writer.setResolution(600);
         writer.setCreator(QStringLiteral("Quorvat"));
         writer.setTitle(

@@ -64,8 +64,8 @@ int main(int argc, char** argv)
     try {
         TCliArgs args = ParseArgs(argc, argv, 2, it->second.Valued);
         // The password that opens a protected file (passwd sets --password).
-        std::string opening = it->first == "passwd" ? args.Option("open-password")
-                                                    : args.Option("password");
+        std::string opening =
+            it->first == "passwd" ? args.Option("open-password") : args.Option("password");
         if (!opening.empty())
             ui.Passwords.push_back(opening);
         return it->second.Run(args);

@@ -33,7 +33,8 @@ struct TBitReader {
     int64_t FFetched; // bytes delivered by the callback
     uint8_t FIn[TavPackBufferSize];
 
-    void Reset() {
+    void Reset()
+    {
         FBits = 0;
         FCount = 0;
         FPadBits = 0;
@@ -46,7 +47,8 @@ struct TBitReader {
     bool Damaged() const { return FCount < FPadBits; }
 
     // Fills the accumulator to at least 57 bits.
-    void Refill() {
+    void Refill()
+    {
         while (FCount <= 56) {
             if (FInPos < FInLen) {
                 FBits |= uint64_t(FIn[FInPos++]) << (56 - FCount);
@@ -70,12 +72,14 @@ struct TBitReader {
 
     // The next `n` bits (1 .. 32) without consuming them; needs Refill first.
     uint32_t Peek(int n) const { return uint32_t(FBits >> (64 - n)); }
-    void Drop(int n) {
+    void Drop(int n)
+    {
         FBits <<= n;
         FCount -= n;
     }
 
-    int64_t ConsumedBytes() const {
+    int64_t ConsumedBytes() const
+    {
         int64_t bits = FFetched * 8 - int64_t(FInLen - FInPos) * 8 - (FCount - FPadBits);
         return (bits + 7) / 8;
     }
@@ -96,7 +100,8 @@ template <class TMethod> struct TDecoderCore {
     int64_t FUncompressed;
     uint8_t FRing[RingSize];
 
-    void Reset() {
+    void Reset()
+    {
         FModel.Start();
         FBitsIn.Reset();
         FReadPos = 0;
@@ -107,7 +112,8 @@ template <class TMethod> struct TDecoderCore {
     }
 
     // Delivers `count` bytes into `out` (or drops them when `out` is null).
-    int Read(uint8_t* out, int count) {
+    int Read(uint8_t* out, int count)
+    {
         if (FError || count < 0)
             return -1;
         int done = 0;

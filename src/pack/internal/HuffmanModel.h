@@ -24,7 +24,8 @@ template <int NSymbols> struct THuffmanModel {
     int32_t FPrnt[T + N];
     int32_t FSon[T];
 
-    void Start() {
+    void Start()
+    {
         for (int i = 0; i < N; i++) {
             FFreq[i] = 1;
             FSon[i] = i + T;
@@ -41,7 +42,8 @@ template <int NSymbols> struct THuffmanModel {
 
     // Halves the leaf frequencies and builds the tree anew; a new internal
     // node goes after the existing nodes of equal frequency.
-    void Reconstruct() {
+    void Reconstruct()
+    {
         int j = 0;
         for (int i = 0; i < T; i++) {
             if (FSon[i] >= T) {
@@ -72,7 +74,8 @@ template <int NSymbols> struct THuffmanModel {
     }
 
     // Counts one occurrence of `symbol`, keeping the frequencies in order.
-    void Update(int symbol) {
+    void Update(int symbol)
+    {
         if (FFreq[R] == MaxFreq)
             Reconstruct();
         int c = FPrnt[symbol + T];
@@ -117,7 +120,8 @@ template <int NSymbols> struct THuffmanModel {
 
     // The code of `symbol`, right-aligned (the root's bit is the most
     // significant of `length` bits).
-    uint64_t Code(int symbol, int& length) const {
+    uint64_t Code(int symbol, int& length) const
+    {
         uint64_t code = 0;
         int len = 0;
         int k = FPrnt[symbol + T];
