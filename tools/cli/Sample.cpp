@@ -53,7 +53,7 @@ std::string MakeRtf(TRandom& random, long size)
     while (long(rtf.size()) < size) {
         std::string word = SampleText::RtfEscape(Words[random.Below(std::size(Words))]);
         if (random.Below(40) == 0)
-            rtf += "\\b " + word + "\\b0 ";
+            rtf += "\\b " + word + "\\b0  "; // the first blank ends the control word
         else
             rtf += word + " ";
         if (++inParagraph > 12 + int(random.Below(30))) {
