@@ -1,7 +1,33 @@
 #include "shell/RichEditControl.h"
 
+#include "richedit/RtfReader.h"
+#include "richedit/RtfWriter.h"
+#include "support/Stream.h"
+
+#include <QMimeData>
 #include <QScrollBar>
 #include <QTextDocument>
+
+#include <memory>
+
+namespace {
+
+const QString RtfMimeTypes[] = {QStringLiteral("text/rtf"), QStringLiteral("application/rtf"),
+                                QStringLiteral("text/richtext")};
+
+QByteArray RtfFrom(const QMimeData* source)
+{
+    for (const QString& type : RtfMimeTypes) {
+        if (!source->hasFormat(type))
+            continue;
+        QByteArray data = source->data(type);
+        if (LooksLikeRtf(std::string_view(data.constData(), size_t(data.size()))))
+            return data;
+    }
+    return {};
+}
+
+} // namespace
 
 TRichEditControl::TRichEditControl(QWidget* parent)
     : QTextEdit(parent), TTextDocumentRichEditWindow(QTextEdit::document(), false)
@@ -25,7 +51,10 @@ void TRichEditControl::SetDefaultCharFormat(const TCharFormat& format)
         setFont(font);
 }
 
-QRect TRichEditControl::GetClientRect() { return viewport()->rect(); }
+QRect TRichEditControl::GetClientRect()
+{
+    return viewport()->rect();
+}
 
 QPoint TRichEditControl::GetScrollPos()
 {
@@ -38,9 +67,54 @@ void TRichEditControl::SetScrollPos(QPoint position)
     verticalScrollBar()->setValue(position.y());
 }
 
-QTextCursor TRichEditControl::Selection() const { return textCursor(); }
+QMimeData* TRichEditControl::createMimeDataFromSelection() const
+{
+    // The edit's own data lists a fixed set of formats; its content is taken
+    // over into plain data that can carry RTF as well.
+    std::unique_ptr<QMimeData> own(QTextEdit::createMimeDataFromSelection());
+    auto* data = new QMimeData;
+    if (own)
+        for (const QString& format : own->formats())
+            data->setData(format, own->data(format));
+    QTextCursor selection = textCursor();
+    if (selection.hasSelection()) {
+        TRtfWriteOptions options;
+        options.Objects = TRtfObjectMode::Groups;
+        std::string rtf =
+            WriteRtf(*document(), selection.selectionStart(), selection.selectionEnd(), options);
+        QByteArray bytes(rtf.data(), qsizetype(rtf.size()));
+        data->setData(RtfMimeTypes[0], bytes);
+        data->setData(RtfMimeTypes[1], bytes);
+    }
+    return data;
+}
 
-void TRichEditControl::SetSelectionCursor(const QTextCursor& cursor) { setTextCursor(cursor); }
+bool TRichEditControl::canInsertFromMimeData(const QMimeData* source) const
+{
+    return !RtfFrom(source).isEmpty() || QTextEdit::canInsertFromMimeData(source);
+}
+
+void TRichEditControl::insertFromMimeData(const QMimeData* source)
+{
+    QByteArray rtf = RtfFrom(source);
+    if (rtf.isEmpty()) {
+        QTextEdit::insertFromMimeData(source);
+        return;
+    }
+    TConstMemoryStream stream(rtf.constData(), false, rtf.size());
+    StreamIn(stream, SF_RTF | SFF_SELECTION);
+    ensureCursorVisible();
+}
+
+QTextCursor TRichEditControl::Selection() const
+{
+    return textCursor();
+}
+
+void TRichEditControl::SetSelectionCursor(const QTextCursor& cursor)
+{
+    setTextCursor(cursor);
+}
 
 void TRichEditControl::SetRedraw(bool on)
 {

@@ -26,6 +26,13 @@ public:
     void SetScrollPos(QPoint position) override;
 
 protected:
+    // The clipboard and drag-and-drop carry RTF with the objects as groups,
+    // so that pictures and objects keep their data when copied; RTF from
+    // other programs is read the same way.
+    QMimeData* createMimeDataFromSelection() const override;
+    bool canInsertFromMimeData(const QMimeData* source) const override;
+    void insertFromMimeData(const QMimeData* source) override;
+
     QTextCursor Selection() const override;
     void SetSelectionCursor(const QTextCursor& cursor) override;
     void SetRedraw(bool on) override;

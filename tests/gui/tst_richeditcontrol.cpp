@@ -13,8 +13,11 @@
 #include "support/Stream.h"
 #include "support/UserInteraction.h"
 
+#include <QApplication>
+#include <QClipboard>
 #include <QFile>
 #include <QImage>
+#include <QMimeData>
 #include <QScrollBar>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -59,8 +62,8 @@ QString Difference(IRichEditWindow& a, IRichEditWindow& b)
     QString text = a.GetTextRange(0, -1);
     if (text != b.GetTextRange(0, -1))
         return QStringLiteral("text \"%1\" against \"%2\"").arg(text, b.GetTextRange(0, -1));
-    const uint32_t effects = CFE_BOLD | CFE_ITALIC | CFE_UNDERLINE | CFE_STRIKEOUT |
-                             CFE_SUBSCRIPT | CFE_SUPERSCRIPT | CFE_AUTOCOLOR;
+    const uint32_t effects = CFE_BOLD | CFE_ITALIC | CFE_UNDERLINE | CFE_STRIKEOUT | CFE_SUBSCRIPT |
+                             CFE_SUPERSCRIPT | CFE_AUTOCOLOR;
     for (int i = 0; i < text.size(); ++i) {
         a.SetSelection(i, i + 1);
         b.SetSelection(i, i + 1);
@@ -74,14 +77,19 @@ QString Difference(IRichEditWindow& a, IRichEditWindow& b)
             return QStringLiteral("paragraph format at %1").arg(i);
     }
     if (a.GetObjectCount() != b.GetObjectCount())
-        return QStringLiteral("%1 objects against %2").arg(a.GetObjectCount()).arg(b.GetObjectCount());
+        return QStringLiteral("%1 objects against %2")
+            .arg(a.GetObjectCount())
+            .arg(b.GetObjectCount());
     for (int i = 0; i < a.GetObjectCount(); ++i) {
         TRichEditObject oa = a.GetObject(i), ob = b.GetObject(i);
         if (oa.Position != ob.Position || !(oa.ClassId == ob.ClassId) ||
             oa.ClassName != ob.ClassName || oa.Extent != ob.Extent ||
             oa.NaturalSize != ob.NaturalSize || oa.Metafile != ob.Metafile ||
             oa.OleData != ob.OleData)
-            return QStringLiteral("object %1 at %2 against %3").arg(i).arg(oa.Position).arg(ob.Position);
+            return QStringLiteral("object %1 at %2 against %3")
+                .arg(i)
+                .arg(oa.Position)
+                .arg(ob.Position);
     }
     return {};
 }
@@ -162,7 +170,8 @@ private slots:
         control.resize(500, 300);
         control.show();
         LoadFullTextIntoMemo(control, question, Keys::frag);
-        QCOMPARE(control.toPlainText(), QStringLiteral("Kürze den Bruch 18/24 so weit wie möglich."));
+        QCOMPARE(control.toPlainText(),
+                 QStringLiteral("Kürze den Bruch 18/24 so weit wie möglich."));
         QCOMPARE(control.textCursor().position(), 0);
 
         QTest::keyClick(&control, Qt::Key_End, Qt::ControlModifier);
@@ -265,6 +274,8 @@ private slots:
         // The picture at the start is drawn in its own size.
         QCoreApplication::processEvents();
         QImage screen = control.viewport()->grab().toImage();
+        if (qEnvironmentVariableIsSet("QUORVAT_TEST_PICTURES"))
+            screen.save(qEnvironmentVariable("QUORVAT_TEST_PICTURES") + "/richeditcontrol.png");
         QVERIFY2(RedPixels(screen) >= 48 * 32 * 9 / 10,
                  qPrintable(QStringLiteral("%1 red pixels").arg(RedPixels(screen))));
 
@@ -283,6 +294,44 @@ private slots:
         QCOMPARE(ReadPictureBlock(Child(question, MAKETYPE_NO('n', 1)))->Header.Position, 6);
     }
 
+    // Copying and pasting inside the program keeps pictures and objects
+    // with their data and the formats around them, as one undo step.
+    void copiedObjectsKeepTheirDataAndFormats()
+    {
+        TRichEditControl control;
+        control.show();
+        QFile fixture(QStringLiteral(QUORVAT_TEST_DATA "/rtf/re_pictures.rtf"));
+        QVERIFY(fixture.open(QIODevice::ReadOnly));
+        QByteArray rtf = fixture.readAll();
+        TConstMemoryStream in(rtf.constData(), false, rtf.size());
+        StreamIntoRichEdit(control, SF_RTF, in);
+        QCOMPARE(control.GetObjectCount(), 3);
+        TRichEditObject formula = control.GetObject(1);
+        QVERIFY(!formula.OleData.empty());
+        int from = int(control.GetTextRange(0, -1).indexOf(QStringLiteral("Formel:")));
+        QVERIFY(from > 0);
+
+        control.SetSelection(from, formula.Position + 1);
+        control.copy();
+        QVERIFY(QApplication::clipboard()->mimeData()->hasFormat(QStringLiteral("text/rtf")));
+        QTest::keyClick(&control, Qt::Key_End, Qt::ControlModifier);
+        QTest::keyClick(&control, Qt::Key_Return);
+        int at = control.textCursor().position();
+        control.paste();
+
+        QCOMPARE(control.GetObjectCount(), 4);
+        TRichEditObject copy = control.GetObject(3);
+        QCOMPARE(copy.Position, at + formula.Position - from);
+        QCOMPARE(control.GetTextRange(at, -1), control.GetTextRange(from, formula.Position + 1));
+        QCOMPARE(copy.ClassName, formula.ClassName);
+        QVERIFY(copy.OleData == formula.OleData);
+        QVERIFY(copy.Metafile == formula.Metafile);
+        QCOMPARE(copy.Extent, formula.Extent);
+        QVERIFY(IsBold(control, at));
+        control.undo();
+        QCOMPARE(control.GetObjectCount(), 3);
+    }
+
     // The flags and buffers the interface reaches are the widget's own:
     // modified flag, undo stack, selection, redrawing and scroll position.
     void modifiedUndoRedrawAndScrollingActOnTheWidget()
@@ -293,6 +342,15 @@ private slots:
         auto file = OpenCatalog(path);
         TTavObj* question = Question(*file, 1, 1, 2);
         QVERIFY(question);
+        {
+            TLogFont times;
+            times.Height = -16;
+            times.Weight = 400;
+            times.FaceName = "Times New Roman";
+            auto transaction = file->BeginTransaction();
+            ObjSetFont(file->Root, Keys::stdf, times);
+            transaction->Commit("Schrift");
+        }
 
         TRichEditControl control;
         control.resize(300, 120);
@@ -312,7 +370,9 @@ private slots:
         QCOMPARE(control.verticalScrollBar()->value(), 0);
         QVERIFY(!control.document()->isModified());
         QVERIFY(!control.document()->isUndoAvailable());
-        QCOMPARE(control.font(), control.document()->defaultFont());
+        // The catalog's standard font is the default of what the widget shows.
+        QCOMPARE(control.document()->defaultFont().family(), QStringLiteral("Times New Roman"));
+        QCOMPARE(control.document()->defaultFont().pointSize(), 12);
 
         QTest::keyClicks(&control, QStringLiteral("Neu "));
         QVERIFY(control.GetModify());
