@@ -51,6 +51,12 @@ void TRichEditControl::SetDefaultCharFormat(const TCharFormat& format)
         setFont(font);
 }
 
+void TRichEditControl::Reformat(int position)
+{
+    TTextDocumentRichEditWindow::Reformat(position);
+    viewport()->update();
+}
+
 QRect TRichEditControl::GetClientRect()
 {
     return viewport()->rect();

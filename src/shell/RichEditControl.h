@@ -21,6 +21,7 @@ public:
     void setDocument(QTextDocument*) = delete;
 
     void SetDefaultCharFormat(const TCharFormat& format) override;
+    void Reformat(int position) override;
     QRect GetClientRect() override;
     QPoint GetScrollPos() override;
     void SetScrollPos(QPoint position) override;
