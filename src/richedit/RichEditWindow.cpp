@@ -26,7 +26,10 @@ QColor FromColorRef(uint32_t c)
     return QColor(int(c & 0xFF), int((c >> 8) & 0xFF), int((c >> 16) & 0xFF));
 }
 
-int Twips(double px) { return int(std::lround(px * 15)); }
+int Twips(double px)
+{
+    return int(std::lround(px * 15));
+}
 
 void SetOrClear(QTextFormat& f, int property, double px)
 {
@@ -41,22 +44,40 @@ QTextListFormat ListFormatFor(const TParaFormat& p)
     QTextListFormat lf;
     lf.setIndent(0);
     switch (p.Numbering) {
-    case PFN_ARABIC: lf.setStyle(QTextListFormat::ListDecimal); break;
-    case PFN_LCLETTER: lf.setStyle(QTextListFormat::ListLowerAlpha); break;
-    case PFN_UCLETTER: lf.setStyle(QTextListFormat::ListUpperAlpha); break;
-    case PFN_LCROMAN: lf.setStyle(QTextListFormat::ListLowerRoman); break;
-    case PFN_UCROMAN: lf.setStyle(QTextListFormat::ListUpperRoman); break;
-    default: lf.setStyle(QTextListFormat::ListDisc); return lf;
+    case PFN_ARABIC:
+        lf.setStyle(QTextListFormat::ListDecimal);
+        break;
+    case PFN_LCLETTER:
+        lf.setStyle(QTextListFormat::ListLowerAlpha);
+        break;
+    case PFN_UCLETTER:
+        lf.setStyle(QTextListFormat::ListUpperAlpha);
+        break;
+    case PFN_LCROMAN:
+        lf.setStyle(QTextListFormat::ListLowerRoman);
+        break;
+    case PFN_UCROMAN:
+        lf.setStyle(QTextListFormat::ListUpperRoman);
+        break;
+    default:
+        lf.setStyle(QTextListFormat::ListDisc);
+        return lf;
     }
     lf.setProperty(ListStart, std::max<int>(1, p.NumberingStart));
     switch (p.NumberingStyle & 0xF00) {
-    case PFNS_PAREN: lf.setNumberSuffix(QStringLiteral(")")); break;
+    case PFNS_PAREN:
+        lf.setNumberSuffix(QStringLiteral(")"));
+        break;
     case PFNS_PARENS:
         lf.setNumberPrefix(QStringLiteral("("));
         lf.setNumberSuffix(QStringLiteral(")"));
         break;
-    case PFNS_PLAIN: lf.setNumberSuffix(QString()); break;
-    default: lf.setNumberSuffix(QStringLiteral(".")); break;
+    case PFNS_PLAIN:
+        lf.setNumberSuffix(QString());
+        break;
+    default:
+        lf.setNumberSuffix(QStringLiteral("."));
+        break;
     }
     return lf;
 }
@@ -92,12 +113,12 @@ TCharFormat CharFormatFromQt(const QTextCharFormat& f, const QFont& defaultFont)
         c.Effects |= CFE_BOLD;
     if (f.fontItalic())
         c.Effects |= CFE_ITALIC;
-    int underline = f.hasProperty(UnderlineKind) ? f.intProperty(UnderlineKind)
-                    : (f.fontUnderline() || (f.underlineStyle() != QTextCharFormat::NoUnderline &&
-                                             f.underlineStyle() !=
-                                                 QTextCharFormat::SpellCheckUnderline))
-                        ? int(ulSingle)
-                        : int(ulNone);
+    int underline =
+        f.hasProperty(UnderlineKind) ? f.intProperty(UnderlineKind)
+        : (f.fontUnderline() || (f.underlineStyle() != QTextCharFormat::NoUnderline &&
+                                 f.underlineStyle() != QTextCharFormat::SpellCheckUnderline))
+            ? int(ulSingle)
+            : int(ulNone);
     if (underline != ulNone)
         c.Effects |= CFE_UNDERLINE;
     c.UnderlineType = uint8_t(underline);
@@ -113,7 +134,7 @@ TCharFormat CharFormatFromQt(const QTextCharFormat& f, const QFont& defaultFont)
         c.Effects |= CFE_SUPERSCRIPT;
     else if (f.verticalAlignment() == QTextCharFormat::AlignSubScript)
         c.Effects |= CFE_SUBSCRIPT;
-    double points = f.fontPointSize() > 0 ? f.fontPointSize()
+    double points = f.fontPointSize() > 0          ? f.fontPointSize()
                     : defaultFont.pointSizeF() > 0 ? defaultFont.pointSizeF()
                                                    : 10;
     c.Height = int32_t(std::lround(points * 20));
@@ -156,12 +177,23 @@ void ApplyCharFormat(const TCharFormat& c, QTextCharFormat& f)
         if (on && kind != ulNone) {
             QTextCharFormat::UnderlineStyle style = QTextCharFormat::SingleUnderline;
             switch (kind) {
-            case ulDotted: style = QTextCharFormat::DotLine; break;
-            case ulDash: style = QTextCharFormat::DashUnderline; break;
-            case ulDashDot: style = QTextCharFormat::DashDotLine; break;
-            case ulDashDotDot: style = QTextCharFormat::DashDotDotLine; break;
-            case ulWave: style = QTextCharFormat::WaveUnderline; break;
-            default: break;
+            case ulDotted:
+                style = QTextCharFormat::DotLine;
+                break;
+            case ulDash:
+                style = QTextCharFormat::DashUnderline;
+                break;
+            case ulDashDot:
+                style = QTextCharFormat::DashDotLine;
+                break;
+            case ulDashDotDot:
+                style = QTextCharFormat::DashDotDotLine;
+                break;
+            case ulWave:
+                style = QTextCharFormat::WaveUnderline;
+                break;
+            default:
+                break;
             }
             f.setUnderlineStyle(style);
             if (kind != ulSingle)
@@ -244,8 +276,8 @@ TParaFormat ParaFormatFromQt(const QTextBlock& block)
         }
     } else if (!f.hasProperty(TableCells)) {
         for (const QTextOption::Tab& t : f.tabPositions()) {
-            int align = t.type == QTextOption::CenterTab  ? 1
-                        : t.type == QTextOption::RightTab ? 2
+            int align = t.type == QTextOption::CenterTab      ? 1
+                        : t.type == QTextOption::RightTab     ? 2
                         : t.type == QTextOption::DelimiterTab ? 3
                                                               : 0;
             p.Tabs.push_back((Twips(t.position) & 0xFFFFFF) | (align << 24));
@@ -278,19 +310,31 @@ TParaFormat ParaFormatFromQt(const QTextBlock& block)
     if (QTextList* list = block.textList()) {
         QTextListFormat lf = list->format();
         switch (lf.style()) {
-        case QTextListFormat::ListDecimal: p.Numbering = PFN_ARABIC; break;
-        case QTextListFormat::ListLowerAlpha: p.Numbering = PFN_LCLETTER; break;
-        case QTextListFormat::ListUpperAlpha: p.Numbering = PFN_UCLETTER; break;
-        case QTextListFormat::ListLowerRoman: p.Numbering = PFN_LCROMAN; break;
-        case QTextListFormat::ListUpperRoman: p.Numbering = PFN_UCROMAN; break;
-        default: p.Numbering = PFN_BULLET; break;
+        case QTextListFormat::ListDecimal:
+            p.Numbering = PFN_ARABIC;
+            break;
+        case QTextListFormat::ListLowerAlpha:
+            p.Numbering = PFN_LCLETTER;
+            break;
+        case QTextListFormat::ListUpperAlpha:
+            p.Numbering = PFN_UCLETTER;
+            break;
+        case QTextListFormat::ListLowerRoman:
+            p.Numbering = PFN_LCROMAN;
+            break;
+        case QTextListFormat::ListUpperRoman:
+            p.Numbering = PFN_UCROMAN;
+            break;
+        default:
+            p.Numbering = PFN_BULLET;
+            break;
         }
         p.NumberingStart = int16_t(std::clamp(ListStartOf(lf), 0, 32767));
         QString suffix = lf.numberSuffix();
-        p.NumberingStyle = !lf.numberPrefix().isEmpty() ? PFNS_PARENS
+        p.NumberingStyle = !lf.numberPrefix().isEmpty()   ? PFNS_PARENS
                            : suffix == QLatin1String(")") ? PFNS_PAREN
-                           : suffix.isEmpty()              ? PFNS_PLAIN
-                                                           : PFNS_PERIOD;
+                           : suffix.isEmpty()             ? PFNS_PLAIN
+                                                          : PFNS_PERIOD;
     }
     return p;
 }
@@ -311,10 +355,18 @@ void ApplyParaFormat(const TParaFormat& p, QTextBlockFormat& f)
         SetOrClear(f, QTextFormat::BlockRightMargin, p.RightIndent / 15.0);
     if (p.Mask & PFM_ALIGNMENT) {
         switch (p.Alignment) {
-        case PFA_CENTER: f.setAlignment(Qt::AlignHCenter); break;
-        case PFA_RIGHT: f.setAlignment(Qt::AlignRight); break;
-        case PFA_JUSTIFY: f.setAlignment(Qt::AlignJustify); break;
-        default: f.clearProperty(QTextFormat::BlockAlignment); break;
+        case PFA_CENTER:
+            f.setAlignment(Qt::AlignHCenter);
+            break;
+        case PFA_RIGHT:
+            f.setAlignment(Qt::AlignRight);
+            break;
+        case PFA_JUSTIFY:
+            f.setAlignment(Qt::AlignJustify);
+            break;
+        default:
+            f.clearProperty(QTextFormat::BlockAlignment);
+            break;
         }
     }
     if (p.Mask & PFM_TABSTOPS) {
@@ -348,12 +400,23 @@ void ApplyParaFormat(const TParaFormat& p, QTextBlockFormat& f)
         f.clearProperty(QTextFormat::LineHeightType);
         int sl = 0, mult = 0;
         switch (p.LineSpacingRule) {
-        case 1: sl = 360, mult = 1; break;
-        case 2: sl = 480, mult = 1; break;
-        case 3: sl = p.LineSpacing; break;
-        case 4: sl = -std::abs(p.LineSpacing); break;
-        case 5: sl = p.LineSpacing * 12, mult = 1; break;
-        default: break;
+        case 1:
+            sl = 360, mult = 1;
+            break;
+        case 2:
+            sl = 480, mult = 1;
+            break;
+        case 3:
+            sl = p.LineSpacing;
+            break;
+        case 4:
+            sl = -std::abs(p.LineSpacing);
+            break;
+        case 5:
+            sl = p.LineSpacing * 12, mult = 1;
+            break;
+        default:
+            break;
         }
         if (sl != 0) {
             f.setProperty(LineSpacing, sl);
@@ -429,7 +492,10 @@ void TTextDocumentRichEditWindow::Reformat(int)
         FDocument->documentLayout()->documentSize();
 }
 
-QRect TTextDocumentRichEditWindow::GetClientRect() { return QRect(0, 0, 640, 480); }
+QRect TTextDocumentRichEditWindow::GetClientRect()
+{
+    return QRect(0, 0, 640, 480);
+}
 
 void TTextDocumentRichEditWindow::SetSelection(int start, int end)
 {
@@ -733,12 +799,30 @@ QString TTextDocumentRichEditWindow::GetTextRange(int start, int end)
     return text;
 }
 
-int TTextDocumentRichEditWindow::GetTextLength() { return FDocument->characterCount() - 1; }
-bool TTextDocumentRichEditWindow::GetModify() { return FDocument->isModified(); }
-void TTextDocumentRichEditWindow::SetModify(bool modified) { FDocument->setModified(modified); }
-void TTextDocumentRichEditWindow::EmptyUndoBuffer() { FDocument->clearUndoRedoStacks(); }
-QPoint TTextDocumentRichEditWindow::GetScrollPos() { return FScroll; }
-void TTextDocumentRichEditWindow::SetScrollPos(QPoint position) { FScroll = position; }
+int TTextDocumentRichEditWindow::GetTextLength()
+{
+    return FDocument->characterCount() - 1;
+}
+bool TTextDocumentRichEditWindow::GetModify()
+{
+    return FDocument->isModified();
+}
+void TTextDocumentRichEditWindow::SetModify(bool modified)
+{
+    FDocument->setModified(modified);
+}
+void TTextDocumentRichEditWindow::EmptyUndoBuffer()
+{
+    FDocument->clearUndoRedoStacks();
+}
+QPoint TTextDocumentRichEditWindow::GetScrollPos()
+{
+    return FScroll;
+}
+void TTextDocumentRichEditWindow::SetScrollPos(QPoint position)
+{
+    FScroll = position;
+}
 
 std::vector<int> TTextDocumentRichEditWindow::ObjectPositions()
 {
@@ -757,7 +841,10 @@ std::vector<int> TTextDocumentRichEditWindow::ObjectPositions()
     return positions;
 }
 
-int TTextDocumentRichEditWindow::GetObjectCount() { return int(ObjectPositions().size()); }
+int TTextDocumentRichEditWindow::GetObjectCount()
+{
+    return int(ObjectPositions().size());
+}
 
 TRichEditObject TTextDocumentRichEditWindow::GetObject(int index)
 {
