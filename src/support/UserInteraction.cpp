@@ -28,7 +28,9 @@ int DefaultAnswer(TMsgButtons buttons)
 
 IUserInteraction& UserInteraction()
 {
-    return current ? *current : DefaultInteraction();
+    if (current)
+        return *current;
+    return DefaultInteraction();
 }
 
 void SetUserInteraction(IUserInteraction* ui)
