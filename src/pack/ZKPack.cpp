@@ -12,6 +12,22 @@ template <class TEngine> TEngine* Check(TEngine* engine)
     return engine;
 }
 
+// Calls an engine's input or output event. An exception cannot cross the
+// engine's C interface: it is kept until the engine call returns, and the
+// engine sees 0 bytes (and no further calls are made).
+template <class TEvent, class TBuffer>
+int ForwardEvent(std::exception_ptr& pending, const TEvent& event, TBuffer buffer, int count)
+{
+    if (pending || !event)
+        return 0;
+    try {
+        return event(buffer, count);
+    } catch (...) {
+        pending = std::current_exception();
+        return 0;
+    }
+}
+
 void Rethrow(std::exception_ptr& pending)
 {
     if (pending)
@@ -35,14 +51,7 @@ TZKPack::~TZKPack()
 int TZKPack::ZKPackWrite(void* user, const void* buffer, int count)
 {
     auto* self = static_cast<TZKPack*>(user);
-    if (self->FPending || !self->FOnWrite)
-        return 0;
-    try {
-        return self->FOnWrite(buffer, count);
-    } catch (...) {
-        self->FPending = std::current_exception();
-        return 0;
-    }
+    return ForwardEvent(self->FPending, self->FOnWrite, buffer, count);
 }
 
 int TZKPack::Write(const void* data, int count)
@@ -80,14 +89,7 @@ TZKUnpack::~TZKUnpack()
 int TZKUnpack::ZKUnpackRead(void* user, void* buffer, int count)
 {
     auto* self = static_cast<TZKUnpack*>(user);
-    if (self->FPending || !self->FOnRead)
-        return 0;
-    try {
-        return self->FOnRead(buffer, count);
-    } catch (...) {
-        self->FPending = std::current_exception();
-        return 0;
-    }
+    return ForwardEvent(self->FPending, self->FOnRead, buffer, count);
 }
 
 int TZKUnpack::Read(void* buffer, int count)
@@ -125,14 +127,7 @@ TZKUnLzh::~TZKUnLzh()
 int TZKUnLzh::UnLzhRead(void* user, void* buffer, int count)
 {
     auto* self = static_cast<TZKUnLzh*>(user);
-    if (self->FPending || !self->FOnRead)
-        return 0;
-    try {
-        return self->FOnRead(buffer, count);
-    } catch (...) {
-        self->FPending = std::current_exception();
-        return 0;
-    }
+    return ForwardEvent(self->FPending, self->FOnRead, buffer, count);
 }
 
 int TZKUnLzh::Read(void* buffer, int count)
