@@ -8,6 +8,8 @@
 #include <QTextDocument>
 #include <QTextList>
 
+#include "../QtGuiEnvironment.h"
+
 #include <gtest/gtest.h>
 
 #include <fstream>
@@ -17,30 +19,8 @@ using namespace RichText;
 
 namespace {
 
-// Fonts, layout and painting need the application object.
-class TQtEnvironment : public ::testing::Environment {
-public:
-    void SetUp() override
-    {
-        if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-            qputenv("QT_QPA_PLATFORM", "offscreen");
-        static int argc = 1;
-        static char name[] = "test_richedit";
-        static char* argv[] = {name, nullptr};
-        if (!QGuiApplication::instance())
-            App = new QGuiApplication(argc, argv);
-    }
-    void TearDown() override
-    {
-        delete App;
-        App = nullptr;
-    }
-
-private:
-    QGuiApplication* App = nullptr;
-};
-
-[[maybe_unused]] auto* const Environment = ::testing::AddGlobalTestEnvironment(new TQtEnvironment);
+[[maybe_unused]] auto* const Environment =
+    ::testing::AddGlobalTestEnvironment(new TQtGuiEnvironment("test_richedit"));
 
 QString Hash(const QByteArray& data)
 {

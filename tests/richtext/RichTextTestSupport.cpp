@@ -6,6 +6,8 @@
 #include <QGuiApplication>
 #include <QImage>
 
+#include "../QtGuiEnvironment.h"
+
 #include <gtest/gtest.h>
 
 #include <fstream>
@@ -13,29 +15,8 @@
 
 namespace {
 
-class TQtEnvironment : public ::testing::Environment {
-public:
-    void SetUp() override
-    {
-        if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-            qputenv("QT_QPA_PLATFORM", "offscreen");
-        static int argc = 1;
-        static char name[] = "test_richtext";
-        static char* argv[] = {name, nullptr};
-        if (!QGuiApplication::instance())
-            App = new QGuiApplication(argc, argv);
-    }
-    void TearDown() override
-    {
-        delete App;
-        App = nullptr;
-    }
-
-private:
-    QGuiApplication* App = nullptr;
-};
-
-[[maybe_unused]] auto* const Environment = ::testing::AddGlobalTestEnvironment(new TQtEnvironment);
+[[maybe_unused]] auto* const Environment =
+    ::testing::AddGlobalTestEnvironment(new TQtGuiEnvironment("test_richtext"));
 
 } // namespace
 
