@@ -174,31 +174,8 @@ void ApplyCharFormat(const TCharFormat& c, QTextCharFormat& f)
         f.clearProperty(QTextFormat::TextUnderlineStyle);
         f.clearProperty(QTextFormat::FontUnderline);
         f.clearProperty(UnderlineKind);
-        if (on && kind != ulNone) {
-            QTextCharFormat::UnderlineStyle style = QTextCharFormat::SingleUnderline;
-            switch (kind) {
-            case ulDotted:
-                style = QTextCharFormat::DotLine;
-                break;
-            case ulDash:
-                style = QTextCharFormat::DashUnderline;
-                break;
-            case ulDashDot:
-                style = QTextCharFormat::DashDotLine;
-                break;
-            case ulDashDotDot:
-                style = QTextCharFormat::DashDotDotLine;
-                break;
-            case ulWave:
-                style = QTextCharFormat::WaveUnderline;
-                break;
-            default:
-                break;
-            }
-            f.setUnderlineStyle(style);
-            if (kind != ulSingle)
-                f.setProperty(UnderlineKind, kind);
-        }
+        if (on)
+            SetUnderlineKind(f, kind);
     }
     if (c.Mask & CFM_LINK) {
         if (c.Effects & CFE_LINK)

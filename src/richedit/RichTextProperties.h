@@ -3,6 +3,7 @@
 // itself models, so that a document written back to RTF keeps them. The RTF
 // writer, the rich-edit window and the picture drawing read the same ids.
 
+#include <QTextCharFormat>
 #include <QTextFormat>
 
 namespace RichText {
@@ -68,4 +69,37 @@ inline int ListStartOf(const QTextFormat& listFormat)
 {
     return listFormat.hasProperty(RichText::ListStart) ? listFormat.intProperty(RichText::ListStart)
                                                        : 1;
+}
+
+// Puts an underline kind on a character format: Qt's nearest line style, and
+// the kind itself when it is not a plain single line (Qt has no word, double
+// or thick underline, and the writer needs them back).
+inline void SetUnderlineKind(QTextCharFormat& format, int kind)
+{
+    using namespace RichText;
+    if (kind == ulNone)
+        return;
+    QTextCharFormat::UnderlineStyle style = QTextCharFormat::SingleUnderline;
+    switch (kind) {
+    case ulDotted:
+        style = QTextCharFormat::DotLine;
+        break;
+    case ulDash:
+        style = QTextCharFormat::DashUnderline;
+        break;
+    case ulDashDot:
+        style = QTextCharFormat::DashDotLine;
+        break;
+    case ulDashDotDot:
+        style = QTextCharFormat::DashDotDotLine;
+        break;
+    case ulWave:
+        style = QTextCharFormat::WaveUnderline;
+        break;
+    default:
+        break;
+    }
+    format.setUnderlineStyle(style);
+    if (kind != ulSingle)
+        format.setProperty(UnderlineKind, kind);
 }

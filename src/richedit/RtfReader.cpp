@@ -1547,31 +1547,7 @@ private:
             f.setFontWeight(QFont::Bold);
         if (c.Italic)
             f.setFontItalic(true);
-        if (c.Underline != ulNone) {
-            QTextCharFormat::UnderlineStyle style = QTextCharFormat::SingleUnderline;
-            switch (c.Underline) {
-            case ulDotted:
-                style = QTextCharFormat::DotLine;
-                break;
-            case ulDash:
-                style = QTextCharFormat::DashUnderline;
-                break;
-            case ulDashDot:
-                style = QTextCharFormat::DashDotLine;
-                break;
-            case ulDashDotDot:
-                style = QTextCharFormat::DashDotDotLine;
-                break;
-            case ulWave:
-                style = QTextCharFormat::WaveUnderline;
-                break;
-            default:
-                break;
-            }
-            f.setUnderlineStyle(style);
-            if (c.Underline != ulSingle)
-                f.setProperty(UnderlineKind, c.Underline);
-        }
+        SetUnderlineKind(f, c.Underline);
         if (c.Strike)
             f.setFontStrikeOut(true);
         if (c.Fg > 0 && size_t(c.Fg) < Colors.size() && Colors[size_t(c.Fg)].isValid())
