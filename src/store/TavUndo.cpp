@@ -244,8 +244,8 @@ void TTavUndo::EndStep(const std::string& name)
     EndBusy();
     TStep* step = FUndoStack;
     TStep* older = step->NextStep;
-    if (older && older->Open) {
-        // Nested: merge into the enclosing step, whatever the name.
+    // Hands the step's records to the older step (newest first) and drops it.
+    auto mergeIntoOlder = [&] {
         if (step->Records) {
             TRecord* last = step->Records;
             while (last->Next)
@@ -256,6 +256,10 @@ void TTavUndo::EndStep(const std::string& name)
         }
         FUndoStack = older;
         DestroyStep(step);
+    };
+    if (older && older->Open) {
+        // Nested: merge into the enclosing step, whatever the name.
+        mergeIntoOlder();
         return;
     }
     if (!name.empty()) {
@@ -271,16 +275,7 @@ void TTavUndo::EndStep(const std::string& name)
         return;
     }
     if (older) {
-        if (step->Records) {
-            TRecord* last = step->Records;
-            while (last->Next)
-                last = last->Next;
-            last->Next = older->Records;
-            older->Records = step->Records;
-            step->Records = nullptr;
-        }
-        FUndoStack = older;
-        DestroyStep(step);
+        mergeIntoOlder();
         return;
     }
     // No history to attach to: the change stays and cannot be undone.

@@ -90,12 +90,15 @@ int GetStreamHandle(TStream* stream)
 
 // ---------------------------------------------------------------- handle streams
 
-int64_t THandleStream::Read(void* buffer, int64_t count)
+namespace {
+
+// Repeats a read or write until `count` bytes are done, the file ends or an
+// error other than an interrupted call occurs.
+template <typename TOp> int64_t TransferAll(int64_t count, TOp op)
 {
     int64_t done = 0;
-    auto* out = static_cast<uint8_t*>(buffer);
     while (done < count) {
-        ssize_t n = ::read(FHandle, out + done, size_t(count - done));
+        ssize_t n = op(done, size_t(count - done));
         if (n < 0) {
             if (errno == EINTR)
                 continue;
@@ -108,22 +111,20 @@ int64_t THandleStream::Read(void* buffer, int64_t count)
     return done;
 }
 
+} // namespace
+
+int64_t THandleStream::Read(void* buffer, int64_t count)
+{
+    auto* out = static_cast<uint8_t*>(buffer);
+    return TransferAll(count,
+                       [&](int64_t done, size_t n) { return ::read(FHandle, out + done, n); });
+}
+
 int64_t THandleStream::Write(const void* buffer, int64_t count)
 {
-    int64_t done = 0;
     auto* in = static_cast<const uint8_t*>(buffer);
-    while (done < count) {
-        ssize_t n = ::write(FHandle, in + done, size_t(count - done));
-        if (n < 0) {
-            if (errno == EINTR)
-                continue;
-            RaiseLastOSError(errno);
-        }
-        if (n == 0)
-            break;
-        done += n;
-    }
-    return done;
+    return TransferAll(count,
+                       [&](int64_t done, size_t n) { return ::write(FHandle, in + done, n); });
 }
 
 int64_t THandleStream::Seek(int64_t offset, TSeekOrigin origin)
