@@ -6,9 +6,19 @@
 
 #include "../SampleText.h"
 
+#include "richedit/RichEditObject.h"
+#include "richedit/RichEditWindow.h"
+#include "richedit/Wmf.h"
+#include "richtext/RichTextStorage.h"
 #include "store/DataBlock.h"
 #include "store/TavCatalog.h"
+#include "store/TavObj.h"
 #include "support/Errors.h"
+
+#include <QGuiApplication>
+#include <QImage>
+#include <QPainter>
+#include <QPainterPath>
 
 #include <cstdio>
 #include <filesystem>
@@ -366,6 +376,99 @@ void SetText(TTavObj* node, TTavKey key, const std::string& utf8)
     ObjSetString(node, key, Text(utf8));
 }
 
+// The figures of some geometry questions: shapes only (no lettering, so
+// that the picture does not depend on the fonts of the machine).
+QImage Figure(const std::string& title)
+{
+    const QColor ink(40, 40, 40), fill(170, 205, 240), accent(230, 120, 60);
+    QImage image;
+    auto begin = [&](int w, int h) {
+        image = QImage(w, h, QImage::Format_RGB32);
+        image.fill(Qt::white);
+        image.setDotsPerMeterX(3780); // 96 dpi
+        image.setDotsPerMeterY(3780);
+    };
+    if (title == "Flächeninhalt eines Rechtecks") {
+        // 7 × 4 squares of one centimetre.
+        begin(300, 180);
+        QPainter p(&image);
+        p.setRenderHint(QPainter::Antialiasing);
+        const int unit = 36, x0 = 24, y0 = 18;
+        p.fillRect(x0, y0, 7 * unit, 4 * unit, fill);
+        p.setPen(QPen(QColor(120, 150, 190), 1, Qt::DotLine));
+        for (int i = 1; i < 7; ++i)
+            p.drawLine(x0 + i * unit, y0, x0 + i * unit, y0 + 4 * unit);
+        for (int j = 1; j < 4; ++j)
+            p.drawLine(x0, y0 + j * unit, x0 + 7 * unit, y0 + j * unit);
+        p.setPen(QPen(ink, 2));
+        p.drawRect(x0, y0, 7 * unit, 4 * unit);
+    } else if (title == "Winkelsumme im Dreieck") {
+        begin(300, 190);
+        QPainter p(&image);
+        p.setRenderHint(QPainter::Antialiasing);
+        const QPointF a(20, 170), b(280, 170), c(110, 25);
+        QPolygonF triangle{a, b, c};
+        p.setPen(QPen(ink, 2));
+        p.setBrush(fill);
+        p.drawPolygon(triangle);
+        // The angle at each corner as a coloured sector.
+        const QColor colours[] = {accent, QColor(90, 170, 90), QColor(150, 100, 200)};
+        const QPointF corners[] = {a, b, c};
+        for (int i = 0; i < 3; ++i) {
+            QPointF at = corners[i], u = corners[(i + 1) % 3], v = corners[(i + 2) % 3];
+            QLineF toU(at, u), toV(at, v);
+            double start = toU.angle(), span = toU.angleTo(toV);
+            if (span > 180)
+                span -= 360;
+            QPainterPath sector(at);
+            sector.arcTo(QRectF(at.x() - 26, at.y() - 26, 52, 52), start, span);
+            sector.closeSubpath();
+            p.setPen(Qt::NoPen);
+            p.setBrush(colours[i]);
+            p.drawPath(sector);
+        }
+    } else if (title == "Satz des Pythagoras") {
+        // The right triangle 6-8-10 with the squares on its sides.
+        begin(350, 345);
+        QPainter p(&image);
+        p.setRenderHint(QPainter::Antialiasing);
+        const double unit = 14;
+        const QPointF r(130, 215), a(r.x() + 8 * unit, r.y()), b(r.x(), r.y() - 6 * unit);
+        auto square = [&](QPointF from, QPointF to, const QColor& colour) {
+            QPointF d = to - from, n(-d.y(), d.x()); // outward: the triangle lies to the left
+            p.setBrush(colour);
+            p.drawPolygon(QPolygonF{from, to, to + n, from + n});
+        };
+        p.setPen(QPen(ink, 1.5));
+        square(r, a, QColor(250, 215, 160));
+        square(a, b, QColor(200, 225, 200));
+        square(b, r, fill);
+        p.setBrush(Qt::white);
+        p.setPen(QPen(ink, 2));
+        p.drawPolygon(QPolygonF{r, a, b});
+        p.setPen(QPen(accent, 2));
+        p.drawLine(QPointF(r.x() + 12, r.y()), QPointF(r.x() + 12, r.y() - 12));
+        p.drawLine(QPointF(r.x(), r.y() - 12), QPointF(r.x() + 12, r.y() - 12));
+    }
+    return image;
+}
+
+// Puts `image` as a picture at the end of the question text.
+void AddFigure(TTavObj* question, const QImage& image)
+{
+    TRichEditObject picture;
+    picture.ClassId = CLSID_StaticDib;
+    picture.Metafile = WmfFromImage(image, false);
+    picture.NaturalSize = ImageNaturalSizeHimetric(image);
+    picture.Extent = picture.NaturalSize;
+    auto window = RichEditWindow();
+    LoadFullTextIntoMemo(*window, question, Keys::frag);
+    int end = window->GetTextLength();
+    window->SetSelection(end, end);
+    window->InsertObject(picture);
+    SaveFullTextFromMemo(*window, question, Keys::frag, false);
+}
+
 void WriteCatalog(const std::string& fileName)
 {
     auto file = TTavFile::CreateNew(TTavCatalog::ClassInfo());
@@ -393,7 +496,13 @@ void WriteCatalog(const std::string& fileName)
                 ObjSetInteger(question, Keys::grad, q.Difficulty, 1);
                 ObjSetInteger(question, Keys::berx, q.Domains, 0);
                 ObjSetInteger(question, Keys::revs, q.State, 0);
-                WriteDataBlock(AddChild(question, Keys::frag), RtfParagraphs(q.Question), 200);
+                QImage figure = Figure(q.Title);
+                std::vector<std::string> text = q.Question;
+                if (!figure.isNull())
+                    text.push_back(""); // the paragraph of the figure
+                WriteDataBlock(AddChild(question, Keys::frag), RtfParagraphs(text), 200);
+                if (!figure.isNull())
+                    AddFigure(question, figure);
                 WriteDataBlock(AddChild(question, Keys::antw), RtfParagraphs(q.Answer), 200);
             }
         }
@@ -407,6 +516,9 @@ void WriteCatalog(const std::string& fileName)
 
 int main(int argc, char** argv)
 {
+    // Drawing the figures needs the application object, not a screen.
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QGuiApplication app(argc, argv);
     std::string name = argc > 1 ? argv[1] : "examples/Beispielkatalog.kat";
     try {
         WriteCatalog(name);
