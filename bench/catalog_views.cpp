@@ -11,6 +11,7 @@
 // scrolling the fully expanded tree of the large catalog one page at a
 // time, each page painted.
 
+#include "BenchUtil.h"
 #include "catalog/CatalogEditor.h"
 #include "catalog/NodeViews.h"
 #include "shell/Settings.h"
@@ -31,29 +32,7 @@
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
-
-double Seconds(Clock::time_point start)
-{
-    return std::chrono::duration<double>(Clock::now() - start).count();
-}
-
-double Best(int runs, const std::function<double()>& run)
-{
-    double best = 1e9;
-    for (int i = 0; i < runs; ++i)
-        best = std::min(best, run());
-    return best;
-}
-
-bool Make(const std::string& command)
-{
-    if (std::system(command.c_str()) != 0) {
-        std::fprintf(stderr, "failed: %s\n", command.c_str());
-        return false;
-    }
-    return true;
-}
+using namespace Bench;
 
 TCatalogEditor* EditorOf(const TTavFileRef& ref)
 {
@@ -70,21 +49,14 @@ void Settle(QWidget* window)
 
 int main(int argc, char** argv)
 {
-    std::string cli = "./tools/quorvat-cli";
-    std::string dir = "/tmp";
-    for (int i = 1; i + 1 < argc; i += 2) {
-        std::string a = argv[i];
-        if (a == "--cli")
-            cli = argv[i + 1];
-        else if (a == "--dir")
-            dir = argv[i + 1];
-    }
+    auto options = Options(argc, argv, {{"cli", "./tools/quorvat-cli"}, {"dir", "/tmp"}});
+    const std::string cli = options["cli"], dir = options["dir"];
     const std::string large = dir + "/bench_views_large.kat";
     const std::string topics = dir + "/bench_views_topics.kat";
-    if (!Make(cli + " sample " + large +
-              " --areas 20 --topics 50 --questions 20 --text-bytes 15000") ||
-        !Make(cli + " sample " + topics +
-              " --areas 2 --topics 3 --questions 1000 --text-bytes 200"))
+    if (!Shell(cli + " sample " + large +
+               " --areas 20 --topics 50 --questions 20 --text-bytes 15000") ||
+        !Shell(cli + " sample " + topics +
+               " --areas 2 --topics 3 --questions 1000 --text-bytes 200"))
         return 1;
 
     QApplication app(argc, argv);

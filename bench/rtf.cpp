@@ -13,6 +13,7 @@
 //    plain text (RtfToText). Goal: plain text costs at most three times the
 //    unpacking.
 
+#include "BenchUtil.h"
 #include "richedit/RichEditText.h"
 #include "richedit/RtfReader.h"
 #include "richedit/RtfWriter.h"
@@ -33,23 +34,7 @@
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
-
-double Seconds(Clock::time_point start)
-{
-    return std::chrono::duration<double>(Clock::now() - start).count();
-}
-
-template <typename F> double Best(int rounds, F f)
-{
-    double best = 1e30;
-    for (int i = 0; i < rounds; ++i) {
-        auto start = Clock::now();
-        f();
-        best = std::min(best, Seconds(start));
-    }
-    return best;
-}
+using namespace Bench;
 
 std::string FormattedRtf(size_t size)
 {
@@ -115,33 +100,26 @@ void Collect(TTavObj* node, std::vector<TTavObj*>& texts)
 
 int main(int argc, char** argv)
 {
-    std::string cli = "./tools/quorvat-cli", dir = "/tmp";
-    std::string areas = "20", topics = "50", questions = "20", textBytes = "15000";
-    for (int i = 1; i + 1 < argc; i += 2) {
-        std::string option = argv[i];
-        if (option == "--cli")
-            cli = argv[i + 1];
-        else if (option == "--dir")
-            dir = argv[i + 1];
-        else if (option == "--areas")
-            areas = argv[i + 1];
-        else if (option == "--topics")
-            topics = argv[i + 1];
-        else if (option == "--questions")
-            questions = argv[i + 1];
-        else if (option == "--text-bytes")
-            textBytes = argv[i + 1];
-    }
+    auto options = Options(argc, argv,
+                           {{"cli", "./tools/quorvat-cli"},
+                            {"dir", "/tmp"},
+                            {"areas", "20"},
+                            {"topics", "50"},
+                            {"questions", "20"},
+                            {"text-bytes", "15000"}});
+    const std::string cli = options["cli"], dir = options["dir"];
+    const std::string areas = options["areas"], topics = options["topics"],
+                      questions = options["questions"], textBytes = options["text-bytes"];
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QGuiApplication app(argc, argv);
 
     std::string rtf = FormattedRtf(1 << 20);
     double mb = rtf.size() / 1e6;
     QTextDocument document;
-    double read = Best(3, [&] { ReadRtf(document, rtf); });
+    double read = BestTime(3, [&] { ReadRtf(document, rtf); });
     std::string written;
-    double write = Best(3, [&] { written = WriteRtf(document); });
-    double plain = Best(3, [&] { (void)RtfToText(rtf); });
+    double write = BestTime(3, [&] { written = WriteRtf(document); });
+    double plain = BestTime(3, [&] { (void)RtfToText(rtf); });
     std::printf("1 MB RTF with formats (%.2f MB, %d paragraphs):\n", mb, document.blockCount());
     std::printf("  ReadRtf    %7.3f s  %6.1f MB/s\n", read, mb / read);
     std::printf("  WriteRtf   %7.3f s  %6.1f MB/s (%.2f MB written)\n", write,
@@ -151,17 +129,15 @@ int main(int argc, char** argv)
     std::string name = dir + "/bench_rtf_sample.kat";
     std::string make = cli + " sample " + name + " --areas " + areas + " --topics " + topics +
                        " --questions " + questions + " --text-bytes " + textBytes;
-    if (std::system(make.c_str()) != 0) {
-        std::fprintf(stderr, "failed: %s\n", make.c_str());
+    if (!Shell(make))
         return 1;
-    }
     auto file = TTavFile::OpenFile(TTavCatalog::ClassInfo(), name, TOpenMode::ReadOnly);
     std::vector<TTavObj*> texts;
     Collect(file->Root, texts);
     size_t rtfBytes = 0;
     for (TTavObj* t : texts)
         rtfBytes += ReadDataBlock(t).size(); // loads the blocks and warms the cache
-    double unpack = Best(3, [&] {
+    double unpack = BestTime(3, [&] {
         for (TTavObj* t : texts)
             (void)ReadDataBlock(t);
     });
@@ -169,12 +145,12 @@ int main(int argc, char** argv)
     for (TTavObj* t : texts)
         contents.push_back(ReadDataBlock(t));
     size_t chars = 0;
-    double textAlone = Best(3, [&] {
+    double textAlone = BestTime(3, [&] {
         chars = 0;
         for (const std::string& rtf : contents)
             chars += size_t(RtfToText(rtf).size());
     });
-    double both = Best(3, [&] {
+    double both = BestTime(3, [&] {
         for (TTavObj* t : texts)
             (void)RtfToText(ReadDataBlock(t));
     });

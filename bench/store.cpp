@@ -10,6 +10,7 @@
 // beside `cp` + `sync`. The open runs in a child process so that its peak
 // memory can be reported on its own.
 
+#include "BenchUtil.h"
 #include "store/FileSystem.h"
 #include "store/TavCatalog.h"
 #include "store/TavFile.h"
@@ -28,20 +29,14 @@
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
+using namespace Bench;
 
-double Seconds(Clock::time_point start)
-{
-    return std::chrono::duration<double>(Clock::now() - start).count();
-}
-
+// The wall-clock time of a shell command; ends the bench when it fails.
 double Run(const std::string& command)
 {
     auto start = Clock::now();
-    if (std::system(command.c_str()) != 0) {
-        std::fprintf(stderr, "failed: %s\n", command.c_str());
+    if (!Shell(command))
         std::exit(1);
-    }
     return Seconds(start);
 }
 
@@ -54,31 +49,13 @@ int CountLists(TTavObj* node)
     return n;
 }
 
-// Best of `rounds` runs.
-template <typename F> double Best(int rounds, F f)
-{
-    double best = 1e30;
-    for (int i = 0; i < rounds; ++i)
-        best = std::min(best, f());
-    return best;
-}
-
 } // namespace
 
 int main(int argc, char** argv)
 {
-    std::string cli = "./tools/quorvat-cli";
-    std::string dir = "/tmp";
-    std::string textBytes = "15000";
-    for (int i = 1; i + 1 < argc; i += 2) {
-        std::string a = argv[i];
-        if (a == "--cli")
-            cli = argv[i + 1];
-        else if (a == "--dir")
-            dir = argv[i + 1];
-        else if (a == "--text-bytes")
-            textBytes = argv[i + 1];
-    }
+    auto options = Options(
+        argc, argv, {{"cli", "./tools/quorvat-cli"}, {"dir", "/tmp"}, {"text-bytes", "15000"}});
+    const std::string cli = options["cli"], dir = options["dir"], textBytes = options["text-bytes"];
     std::string file = dir + "/bench-catalog.kat";
     std::string copy = dir + "/bench-copy.kat";
     std::string plain = dir + "/bench-cp.kat";

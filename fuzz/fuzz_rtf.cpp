@@ -2,6 +2,7 @@
 // against the document's, writes the document back in both object modes and
 // reads that again; runs the plain-text conversion and the load filter. Nothing may crash, hang or
 // leak whatever the input.
+#include "QtFuzzInit.h"
 #include "richedit/RichEditText.h"
 #include "richedit/RtfReader.h"
 #include "richedit/RtfWriter.h"
@@ -17,15 +18,7 @@
 
 extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv)
 {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    static QGuiApplication app(*argc, *argv);
-    // Fontconfig fills its caches on first use; do that here, not inside a run.
-    QImage warm(16, 16, QImage::Format_ARGB32_Premultiplied);
-    QPainter painter(&warm);
-    for (const char* face : {"Arial", "Times New Roman", "Courier New", "Symbol", "x"}) {
-        painter.setFont(QFont(QString::fromLatin1(face), 10));
-        painter.drawText(0, 12, QStringLiteral("Ag\u00e4"));
-    }
+    InitializeQtForFuzzing(argc, argv);
     return 0;
 }
 

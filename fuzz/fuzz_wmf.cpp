@@ -1,8 +1,8 @@
 // Plays arbitrary bytes as a Windows metafile into a small image, and takes
 // them as a device-independent bitmap and as a picture block's metafile.
+#include "QtFuzzInit.h"
 #include "richedit/Wmf.h"
 
-#include <QGuiApplication>
 #include <QImage>
 #include <QPainter>
 
@@ -10,15 +10,7 @@
 
 extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv)
 {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    static QGuiApplication app(*argc, *argv);
-    // Fontconfig fills its caches on first use; do that here, not inside a run.
-    QImage warm(16, 16, QImage::Format_ARGB32_Premultiplied);
-    QPainter painter(&warm);
-    for (const char* face : {"Arial", "Times New Roman", "Courier New", "Symbol", "x"}) {
-        painter.setFont(QFont(QString::fromLatin1(face), 10));
-        painter.drawText(0, 12, QStringLiteral("Ag\u00e4"));
-    }
+    InitializeQtForFuzzing(argc, argv);
     return 0;
 }
 

@@ -183,6 +183,16 @@ QTextImageFormat MakePictureFormat(TPictureKind kind, const QByteArray& data,
     return format;
 }
 
+TRichEditObject StaticPictureObject(const QImage& image)
+{
+    TRichEditObject picture;
+    picture.ClassId = CLSID_StaticDib;
+    picture.Metafile = WmfFromImage(image, false);
+    picture.NaturalSize = ImageNaturalSizeHimetric(image);
+    picture.Extent = picture.NaturalSize;
+    return picture;
+}
+
 QTextImageFormat MakeObjectFormat(const TRichEditObject& object, QTextDocument* document)
 {
     QSize natural =

@@ -9,6 +9,7 @@
 #include "richedit/Wmf.h"
 
 #include <QByteArray>
+#include <QImage>
 #include <QSize>
 #include <QTextFormat>
 
@@ -64,6 +65,9 @@ struct TPictureSizes {
 // image is added as the format's resource.
 QTextImageFormat MakePictureFormat(RichText::TPictureKind kind, const QByteArray& data,
                                    const TPictureSizes& sizes, QTextDocument* document);
+// An inserted picture: `image` wrapped as a metafile with one bitmap record,
+// shown at its natural size (from the image's resolution).
+TRichEditObject StaticPictureObject(const QImage& image);
 // The format of an object or picture with the fields of `object`.
 QTextImageFormat MakeObjectFormat(const TRichEditObject& object, QTextDocument* document);
 

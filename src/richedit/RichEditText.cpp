@@ -89,15 +89,8 @@ QString RtfToText(std::string_view rtf)
 
 QString RtfToText(TStream& rtf)
 {
-    std::string data;
-    char buffer[65536];
-    for (;;) {
-        int64_t n = rtf.Read(buffer, sizeof buffer);
-        if (n <= 0)
-            break;
-        data.append(buffer, size_t(n));
-    }
-    return RtfToText(std::string_view(data));
+    std::vector<uint8_t> data = ReadToEnd(rtf);
+    return RtfToText(std::string_view(reinterpret_cast<const char*>(data.data()), data.size()));
 }
 
 std::string StringToRtf(std::string_view win1252)
@@ -280,12 +273,11 @@ int64_t GetRichEditObjectMetafile(const TRichEditObject& object, TStream& stream
     return int64_t(object.Metafile.size());
 }
 
-TPictureBlockHeader MakePictureBlockHeader(const TRichEditObject& object, int32_t position)
+TPictureBlockHeader MakePictureBlockHeader(QSize extent, QSize natural, int32_t position)
 {
-    QSize natural = object.NaturalSize.expandedTo(QSize(1, 1));
     TPictureBlockHeader h;
-    h.PicW = object.Extent.width();
-    h.PicH = object.Extent.height();
+    h.PicW = extent.width();
+    h.PicH = extent.height();
     h.PicScaleX = MulDiv(h.PicW, 100, natural.width());
     h.PicScaleY = MulDiv(h.PicH, 100, natural.height());
     h.PicWGoal = MulDiv(natural.width(), 1440, 2540);

@@ -67,9 +67,10 @@ struct TPictureBlockHeader {
 int64_t GetRichEditObjectMetafile(const TRichEditObject& object, TStream& stream,
                                   TWmfPlaceableHeader& header);
 
-// The picture block head for an object: sizes from its extent and natural
-// size (MulDiv rounding), position as given (the raw flag is the caller's).
-TPictureBlockHeader MakePictureBlockHeader(const TRichEditObject& object, int32_t position);
+// The picture block head for an object shown at `extent` whose picture has
+// the natural size `natural` (both HIMETRIC): scales and goal sizes with
+// MulDiv rounding, position as given (the raw flag is the caller's).
+TPictureBlockHeader MakePictureBlockHeader(QSize extent, QSize natural, int32_t position);
 
 // What an object block holds.
 struct TOleObjectBlock {

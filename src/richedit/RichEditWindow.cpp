@@ -88,19 +88,6 @@ bool SameList(const QTextListFormat& a, const QTextListFormat& b)
            a.numberPrefix() == b.numberPrefix() && a.numberSuffix() == b.numberSuffix();
 }
 
-QByteArray ReadAll(TStream& source)
-{
-    QByteArray data;
-    char buffer[65536];
-    for (;;) {
-        int64_t n = source.Read(buffer, sizeof buffer);
-        if (n <= 0)
-            break;
-        data.append(buffer, qsizetype(n));
-    }
-    return data;
-}
-
 } // namespace
 
 // ---- format records ----
@@ -691,8 +678,8 @@ void TTextDocumentRichEditWindow::SetParaFormat(const TParaFormat& format)
 
 void TTextDocumentRichEditWindow::StreamIn(TStream& source, uint32_t format)
 {
-    QByteArray data = ReadAll(source);
-    std::string_view bytes(data.constData(), size_t(data.size()));
+    std::vector<uint8_t> data = ReadToEnd(source);
+    std::string_view bytes(reinterpret_cast<const char*>(data.data()), data.size());
     bool selection = format & SFF_SELECTION;
     QTextCursor c = selection ? Selection() : QTextCursor(FDocument);
     if ((format & 0x0F) == SF_RTF && LooksLikeRtf(bytes)) {
@@ -707,8 +694,8 @@ void TTextDocumentRichEditWindow::StreamIn(TStream& source, uint32_t format)
     }
     QString text;
     if (format & SF_UNICODE)
-        text = QString::fromUtf16(reinterpret_cast<const char16_t*>(data.constData()),
-                                  data.size() / 2);
+        text = QString::fromUtf16(reinterpret_cast<const char16_t*>(data.data()),
+                                  qsizetype(data.size() / 2));
     else
         text = QString::fromStdString(Win1252ToUtf8(bytes));
     text.replace(QLatin1String("\r\n"), QLatin1String("\n"));

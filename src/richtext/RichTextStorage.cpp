@@ -7,7 +7,6 @@
 #include "store/TavFile.h"
 #include "store/TavObj.h"
 #include "support/Errors.h"
-#include "support/MulDiv.h"
 #include "support/Stream.h"
 
 #include <algorithm>
@@ -223,16 +222,10 @@ void SaveGraphicsFromMemo(IRichEditWindow& window, TTavObj* node, char pictureLe
         GetRichEditObjectMetafile(object, records, placeable);
         QSize natural = PictureNaturalSize(placeable, records.Data());
 
-        TPictureBlockHeader header;
-        header.PicW = object.Extent.width();
-        header.PicH = object.Extent.height();
-        header.PicScaleX = MulDiv(header.PicW, 100, natural.width());
-        header.PicScaleY = MulDiv(header.PicH, 100, natural.height());
-        header.PicWGoal = MulDiv(natural.width(), 1440, 2540);
-        header.PicHGoal = MulDiv(natural.height(), 1440, 2540);
-        header.Position =
+        TPictureBlockHeader header = MakePictureBlockHeader(
+            object.Extent, natural,
             keepRawPositions ? (object.Position & 0x3FFFFFFF) | TPictureBlockHeader::RawPositionFlag
-                             : AdjustNewToOldCP(window, 0, object.Position);
+                             : AdjustNewToOldCP(window, 0, object.Position));
         WritePictureBlock(AddChild(node, MAKETYPE_NO(pictureLetter, number)), header,
                           records.Data());
 

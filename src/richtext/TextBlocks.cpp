@@ -15,33 +15,6 @@ namespace {
 
 constexpr int ObjectHeadSize = 24;
 
-// Reads up to `count` bytes; fewer only at the end of the stream.
-int64_t ReadUpTo(TStream& stream, void* buffer, int64_t count)
-{
-    auto* out = static_cast<uint8_t*>(buffer);
-    int64_t done = 0;
-    while (done < count) {
-        int64_t n = stream.Read(out + done, count - done);
-        if (n <= 0)
-            break;
-        done += n;
-    }
-    return done;
-}
-
-TBytes ReadRest(TStream& stream)
-{
-    TBytes data;
-    uint8_t buffer[16384];
-    for (;;) {
-        int64_t n = stream.Read(buffer, sizeof buffer);
-        if (n <= 0)
-            break;
-        data.insert(data.end(), buffer, buffer + n);
-    }
-    return data;
-}
-
 int32_t Get32(const uint8_t* in)
 {
     return int32_t(uint32_t(in[0]) | uint32_t(in[1]) << 8 | uint32_t(in[2]) << 16 |
@@ -64,7 +37,7 @@ std::optional<TPictureBlock> ReadPictureBlock(TTavObj* block)
         return std::nullopt;
     TPictureBlock picture;
     picture.Header = TPictureBlockHeader::ReadFrom(head);
-    picture.Metafile = ReadRest(in);
+    picture.Metafile = ReadToEnd(in);
     return picture;
 }
 
@@ -96,7 +69,7 @@ std::optional<TOleObjectBlock> ReadOleObjectBlock(TTavObj* block)
         int32_t(std::clamp<int64_t>(nameLength, 0, std::max<int64_t>(0, size - ObjectHeadSize))));
     if (dataOffset < size) {
         in.Seek(dataOffset, TSeekOrigin::Beginning);
-        object.Data = ReadRest(in);
+        object.Data = ReadToEnd(in);
     }
     return object;
 }

@@ -72,6 +72,32 @@ int64_t TStream::CopyFrom(TStream& source, int64_t count)
     return done;
 }
 
+int64_t ReadUpTo(TStream& stream, void* buffer, int64_t count)
+{
+    auto* out = static_cast<uint8_t*>(buffer);
+    int64_t done = 0;
+    while (done < count) {
+        int64_t n = stream.Read(out + done, count - done);
+        if (n <= 0)
+            break;
+        done += n;
+    }
+    return done;
+}
+
+std::vector<uint8_t> ReadToEnd(TStream& stream)
+{
+    std::vector<uint8_t> data;
+    uint8_t buffer[65536];
+    for (;;) {
+        int64_t n = stream.Read(buffer, sizeof buffer);
+        if (n <= 0)
+            break;
+        data.insert(data.end(), buffer, buffer + n);
+    }
+    return data;
+}
+
 void TStream::CopyRangeFrom(TStream& source, int64_t offset, int64_t count)
 {
     source.Seek(offset, TSeekOrigin::Beginning);

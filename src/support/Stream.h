@@ -31,6 +31,11 @@ public:
     virtual void CopyRangeFrom(TStream& source, int64_t offset, int64_t count);
 };
 
+// Reads up to `count` bytes; fewer only at the end of the stream.
+int64_t ReadUpTo(TStream& stream, void* buffer, int64_t count);
+// Everything from the current position to the end of the stream.
+std::vector<uint8_t> ReadToEnd(TStream& stream);
+
 // The file descriptor under a stream (also through one buffered reader or
 // writer), or -1.
 int GetStreamHandle(TStream* stream);

@@ -1,10 +1,15 @@
 #include "GuiTestUtil.h"
 
+#include "shell/PlaceholderEditor.h"
 #include "shell/Settings.h"
+#include "shell/Startup.h"
+#include "shell/TavFactory.h"
 #include "store/FileProtection.h"
 #include "store/TavCatalog.h"
+#include "store/TavExam.h"
 #include "store/TavSession.h"
 
+#include <QApplication>
 #include <QFile>
 #include <QSettings>
 
@@ -103,4 +108,16 @@ void MakeSteps(TTavFile& file, int count)
         ObjSetText(file.Root, Keys::titl, "Titel " + std::to_string(i));
         transaction->Commit("Schritt " + std::to_string(i));
     }
+}
+
+void SetUpShellTestApplication(std::function<void()> onQuit)
+{
+    qApp->setQuitOnLastWindowClosed(false);
+    InstallTranslations(*qApp);
+    RegisterDocumentClasses();
+    // The catalog and exam windows are the simple ones here; sessions have
+    // no window in this program.
+    RegisterTavEditor(TTavCatalog::ClassInfo(), [] { return new TPlaceholderEditor; });
+    RegisterTavEditor(TTavExam::ClassInfo(), [] { return new TPlaceholderEditor; });
+    SetQuitHandler(std::move(onQuit));
 }

@@ -9,6 +9,7 @@
 #include <QString>
 #include <QTemporaryDir>
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -39,6 +40,11 @@ public:
                                            const std::string& cancelCaption) override;
     bool Shown(const std::string& part) const;
 };
+
+// Prepares the application for the shell tests: German texts, the document
+// classes with the simple window for catalogs and exam collections, and
+// `onQuit` where the program would end.
+void SetUpShellTestApplication(std::function<void()> onQuit);
 
 // Writes a catalog titled `title` to `path`; optional passwords for the
 // levels 1 (reading), 2 (editing) and 3 (protection), empty for none.

@@ -82,12 +82,7 @@ private:
 private slots:
     void initTestCase()
     {
-        qApp->setQuitOnLastWindowClosed(false);
-        InstallTranslations(*qApp);
-        RegisterDocumentClasses();
-        RegisterTavEditor(TTavCatalog::ClassInfo(), [] { return new TPlaceholderEditor; });
-        RegisterTavEditor(TTavExam::ClassInfo(), [] { return new TPlaceholderEditor; });
-        SetQuitHandler([this] { ++FQuits; });
+        SetUpShellTestApplication([this] { ++FQuits; });
     }
 
     void init()

@@ -62,14 +62,7 @@ private:
 private slots:
     void initTestCase()
     {
-        qApp->setQuitOnLastWindowClosed(false);
-        InstallTranslations(*qApp);
-        RegisterDocumentClasses();
-        // The catalog and exam windows are the simple ones here; sessions
-        // have no window in this program.
-        RegisterTavEditor(TTavCatalog::ClassInfo(), [] { return new TPlaceholderEditor; });
-        RegisterTavEditor(TTavExam::ClassInfo(), [] { return new TPlaceholderEditor; });
-        SetQuitHandler([this] { ++FQuits; });
+        SetUpShellTestApplication([this] { ++FQuits; });
     }
 
     void init()

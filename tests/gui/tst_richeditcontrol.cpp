@@ -101,12 +101,7 @@ TRichEditObject RedPicture(int w, int h)
     image.fill(qRgb(255, 0, 0));
     image.setDotsPerMeterX(3780);
     image.setDotsPerMeterY(3780);
-    TRichEditObject picture;
-    picture.ClassId = CLSID_StaticDib;
-    picture.Metafile = WmfFromImage(image, false);
-    picture.NaturalSize = ImageNaturalSizeHimetric(image);
-    picture.Extent = picture.NaturalSize;
-    return picture;
+    return StaticPictureObject(image);
 }
 
 // Types `text` key by key; characters beyond ASCII come as their Latin-1 key.

@@ -2,6 +2,7 @@
 // Helpers of the rich-text tests: a canonical description of a document's
 // text and formats (to compare documents by content, not bytes) and fixtures.
 
+#include "../TestFixtures.h"
 #include <QString>
 
 #include <ostream>
@@ -14,8 +15,6 @@ class QTextDocument;
 // document's default font; pictures are described by kind, sizes and a hash
 // of their bytes.
 QString DescribeDocument(const QTextDocument& document);
-std::string ReadFixture(const std::string& relativePath); // below tests/data
-std::string FixturePath(const std::string& relativePath);
 
 // Readable QString values in GoogleTest failure messages.
 inline void PrintTo(const QString& text, std::ostream* out)

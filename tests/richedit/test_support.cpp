@@ -12,9 +12,6 @@
 
 #include <gtest/gtest.h>
 
-#include <fstream>
-#include <sstream>
-
 using namespace RichText;
 
 namespace {
@@ -118,17 +115,4 @@ QString DescribeDocument(const QTextDocument& document)
         out += "\n";
     }
     return out;
-}
-
-std::string FixturePath(const std::string& relativePath)
-{
-    return std::string(QUORVAT_TEST_DATA) + "/" + relativePath;
-}
-
-std::string ReadFixture(const std::string& relativePath)
-{
-    std::ifstream in(FixturePath(relativePath), std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
 }

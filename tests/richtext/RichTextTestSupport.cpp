@@ -10,28 +10,12 @@
 
 #include <gtest/gtest.h>
 
-#include <fstream>
-#include <sstream>
-
 namespace {
 
 [[maybe_unused]] auto* const Environment =
     ::testing::AddGlobalTestEnvironment(new TQtGuiEnvironment("test_richtext"));
 
 } // namespace
-
-std::string FixturePath(const std::string& relativePath)
-{
-    return std::string(QUORVAT_TEST_DATA) + "/" + relativePath;
-}
-
-std::string ReadFixture(const std::string& relativePath)
-{
-    std::ifstream in(FixturePath(relativePath), std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
 
 std::unique_ptr<TTextDocumentRichEditWindow> WindowWithText(const QString& text)
 {
@@ -57,12 +41,7 @@ TRichEditObject StaticPicture(int w, int h)
             image.setPixel(x, y, qRgb(x * 255 / w, y * 255 / h, 128));
     image.setDotsPerMeterX(3780);
     image.setDotsPerMeterY(3780);
-    TRichEditObject picture;
-    picture.ClassId = CLSID_StaticDib;
-    picture.Metafile = WmfFromImage(image, false);
-    picture.NaturalSize = ImageNaturalSizeHimetric(image);
-    picture.Extent = picture.NaturalSize;
-    return picture;
+    return StaticPictureObject(image);
 }
 
 TRichEditObject FormulaObject()

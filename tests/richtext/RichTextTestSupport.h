@@ -2,6 +2,7 @@
 // Helpers of the rich-text storage tests: the application object (fonts and
 // painting need it), fixtures, and controls filled by hand.
 
+#include "../TestFixtures.h"
 #include "richedit/RichEditWindow.h"
 
 #include <QString>
@@ -9,9 +10,6 @@
 #include <memory>
 #include <ostream>
 #include <string>
-
-std::string ReadFixture(const std::string& relativePath); // below tests/data
-std::string FixturePath(const std::string& relativePath);
 
 // A hidden control holding `text` (CR for paragraph breaks).
 std::unique_ptr<TTextDocumentRichEditWindow> WindowWithText(const QString& text);

@@ -456,11 +456,7 @@ QImage Figure(const std::string& title)
 // Puts `image` as a picture at the end of the question text.
 void AddFigure(TTavObj* question, const QImage& image)
 {
-    TRichEditObject picture;
-    picture.ClassId = CLSID_StaticDib;
-    picture.Metafile = WmfFromImage(image, false);
-    picture.NaturalSize = ImageNaturalSizeHimetric(image);
-    picture.Extent = picture.NaturalSize;
+    TRichEditObject picture = StaticPictureObject(image);
     auto window = RichEditWindow();
     LoadFullTextIntoMemo(*window, question, Keys::frag);
     int end = window->GetTextLength();
