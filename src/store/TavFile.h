@@ -50,6 +50,12 @@ public:
     TTavObj* Root = nullptr;
     std::unique_ptr<TStream> Stream;
     std::unique_ptr<TTavUndo> Undo;
+    // Parts of the file that could not be read (a record running past its
+    // list or past the end of the file, a root record longer than the file),
+    // each as a German description of the part (UTF-8). Loading adds to it;
+    // opening tells the user once what it holds.
+    std::vector<std::string> Damage;
+    void NoteDamage(const std::string& where) { Damage.push_back(where); }
 
     // Creation
     static std::unique_ptr<TTavFile> CreateNew(const TTavFileClass& cls);
