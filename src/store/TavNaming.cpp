@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <functional>
+#include <vector>
 
 // ---------------------------------------------------------------- selections
 
@@ -145,4 +146,51 @@ std::string DescribeObject(TTavObj* node, bool withFile)
     if (withFile && !display.empty())
         text = NewFormat("{0} in {1}", {text, display});
     return text;
+}
+
+namespace {
+
+// The levels that have a name a user knows from the tree.
+bool IsNamedLevel(TTavKey key)
+{
+    for (char letter : {'G', 'T', 'F', 'A', 'S'})
+        if (TYPE_IS_NUMBERED(key, letter))
+            return true;
+    return false;
+}
+
+// The key as text; bytes that are not printable ASCII show as "?".
+std::string PrintableKey(TTavKey key)
+{
+    std::string text = KeyToString(key);
+    for (char& c : text)
+        if (c < 0x20 || c > 0x7E)
+            c = '?';
+    return text;
+}
+
+} // namespace
+
+std::string DescribeListPath(TTavObj* list)
+{
+    if (!list || !list->Parent)
+        return "oberste Ebene der Datei";
+    std::vector<TTavObj*> path;
+    for (TTavObj* n = list; n->Parent; n = n->Parent)
+        path.insert(path.begin(), n);
+    std::string names, keys;
+    bool named = true;
+    for (TTavObj* n : path) {
+        if (!keys.empty())
+            keys += "/";
+        keys += PrintableKey(n->Key);
+        if (!named || !IsNamedLevel(n->Key)) {
+            named = false;
+            continue;
+        }
+        if (!names.empty())
+            names += ", ";
+        names += GetTypeNaming(n->Key, 1) + " " + std::to_string(n->IndexOfKind() + 1);
+    }
+    return named ? names : keys;
 }

@@ -20,6 +20,11 @@ class TTavBaseClass {};
 
 enum TNodeFlags : uint8_t { nfList = 1, nfLoaded = 2, nfModified = 4 };
 
+// Lists nested deeper than this are not loaded (real documents are five
+// levels deep, and a crafted file must not exhaust the stack). Such a list
+// stays on disk and its bytes are copied unchanged when saving.
+inline constexpr int MaxLoadDepth = 128;
+
 class TTavObj;
 using TTavObjs = std::vector<TTavObj*>;
 // The address of a child pointer: a list's Children slot or a child's Next slot.
@@ -104,6 +109,7 @@ public:
 
 private:
     bool ShouldLoad(const TTavObj* child, int depth) const;
+    void WalkRecords(TStream& stream, int depth);
     TTavObj* CloneDeep(TTavKey key, TTavObj* parent);
     TTavKey KeyForParent(TTavObj* newParent, const char* conflictMessage);
 };
@@ -147,5 +153,9 @@ TTavFile* CleanSelection(TTavObjs& selection, TTavFile* document = nullptr);
 int TavObjsIndex(const TTavObjs& selection, TTavObj* node);
 std::string NumberOfObject(TTavObj* node);
 std::string DescribeObject(TTavObj* node, bool withFile);
+// Where a list sits, for messages about a damaged file: the catalog or exam
+// levels with their positions ("Fachgebiet 2, Thema 3"), or the path of keys
+// ("G002/XTRA") when a level has no such name.
+std::string DescribeListPath(TTavObj* list);
 std::string GetTypeNaming(TTavKey key, int count);
 std::string GetActionNaming(int action, int count);

@@ -13,14 +13,6 @@
 using TavObjDetail::ReadLE32;
 using TavObjDetail::WriteLE32;
 
-namespace {
-
-// Deeper lists than this are not walked: real documents are five levels
-// deep, and a crafted file must not exhaust the stack.
-constexpr int MaxLoadDepth = 128;
-
-} // namespace
-
 // ---------------------------------------------------------------- loading
 
 bool TTavObj::ShouldLoad(const TTavObj* child, int depth) const
@@ -52,46 +44,12 @@ void TTavObj::Load(int depth)
             TStream* stream = File ? File->Stream.get() : nullptr;
             if (!stream || Size <= 0)
                 return;
-            // Sizes come from the file: a negative size, or a record that runs
-            // past its parent, ends the walk of this list.
             if (Depth() >= MaxLoadDepth) {
                 // Left on disk: its bytes are copied unchanged when saving.
                 Flags &= uint8_t(~nfLoaded);
                 return;
             }
-            int64_t position = Offset;
-            int64_t remaining = Size;
-            TTavLink end = &Children;
-            while (*end)
-                end = &(*end)->Next;
-            uint8_t header[8];
-            while (remaining >= 8) {
-                stream->Seek(position, TSeekOrigin::Beginning);
-                stream->ReadBuffer(header, 8);
-                remaining -= 8;
-                position += 8;
-                TTavKey key = ReadLE32(header);
-                auto size = int32_t(ReadLE32(header + 4));
-                if (size < 0 || size > remaining) {
-                    remaining = -1; // damaged
-                    break;
-                }
-                auto* child = new TTavObj(File, key);
-                child->Offset = int32_t(position);
-                child->Size = size;
-                child->Parent = this;
-                *end = child;
-                end = &child->Next;
-                if (ShouldLoad(child, depth))
-                    child->Load(depth);
-                remaining -= size;
-                position += size;
-            }
-            // Children that do not fill the list exactly (a damaged size, a
-            // short rest): the list is written from memory on the next save,
-            // so that the new file is well-formed.
-            if (remaining != 0)
-                MarkModified(true);
+            WalkRecords(*stream, depth);
         } else if (depth > 0) {
             for (TTavObj* c = Children; c; c = c->Next)
                 if (ShouldLoad(c, depth))
@@ -124,6 +82,73 @@ void TTavObj::Load(int depth)
         stream->Seek(Offset, TSeekOrigin::Beginning);
         stream->ReadBuffer(Buffer, Size);
     }
+}
+
+// Sizes come from the file and are checked before they are believed:
+// - A record that runs past its list, and one with a negative size (except an
+//   integer, below), end the walk of this list; the list is noted as damaged.
+// - A data record that runs past the end of the file (a truncated copy) does
+//   the same. A list that runs past the end is read as far as the file goes,
+//   its own walk notes where it breaks off, and nothing follows it here.
+// - A rest of fewer than 8 bytes is ignored.
+// In every such case the list is written from memory on the next save, so
+// that the new file is well-formed.
+void TTavObj::WalkRecords(TStream& stream, int depth)
+{
+    int64_t fileSize = stream.Size();
+    int64_t position = Offset;
+    int64_t remaining = Size;
+    TTavLink end = &Children;
+    while (*end)
+        end = &(*end)->Next;
+    bool damaged = false;
+    bool childPastEnd = false;
+    uint8_t header[8];
+    while (remaining >= 8) {
+        if (position + 8 > fileSize) {
+            damaged = !childPastEnd; // else noted inside that child
+            break;
+        }
+        stream.Seek(position, TSeekOrigin::Beginning);
+        stream.ReadBuffer(header, 8);
+        remaining -= 8;
+        position += 8;
+        TTavKey key = ReadLE32(header);
+        auto size = int32_t(ReadLE32(header + 4));
+        // An integer with a negative size reads as 0 and is repaired to its
+        // width (see Load). On disk it is taken to be its header alone, as
+        // the writer counts it, so the walk goes on with the next record and
+        // never steps backwards.
+        bool negativeInteger = size < 0 && DATASIZE_OF_TYPE(key) > 0;
+        int64_t extent = negativeInteger ? 0 : size;
+        bool pastEnd = position + extent > fileSize;
+        // A list past the end is walked at once (its bytes cannot be copied
+        // from the file when saving), unless it is too deep to be walked.
+        bool readable = IsListKey(key) && Depth() + 1 < MaxLoadDepth;
+        if (!negativeInteger && (size < 0 || size > remaining || (pastEnd && !readable))) {
+            damaged = true;
+            break;
+        }
+        auto* child = new TTavObj(File, key);
+        child->Offset = int32_t(position);
+        child->Size = size;
+        child->Parent = this;
+        *end = child;
+        end = &child->Next;
+        if (negativeInteger || pastEnd || ShouldLoad(child, depth))
+            child->Load(depth);
+        remaining -= extent;
+        position += extent;
+        childPastEnd = childPastEnd || pastEnd;
+    }
+    if (damaged) {
+        remaining = -1;
+        std::string where = DescribeListPath(this);
+        if (std::find(File->Damage.begin(), File->Damage.end(), where) == File->Damage.end())
+            File->NoteDamage(where);
+    }
+    if (remaining != 0)
+        MarkModified(true);
 }
 
 void TTavObj::UnloadClean()

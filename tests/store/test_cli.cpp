@@ -82,6 +82,27 @@ TEST(Cli, Repairs)
     }
 }
 
+TEST(Cli, DumpMarksListsTooDeepToRead)
+{
+    // Lists nested deeper than the loader goes are marked, not left out.
+    TTempDir dir;
+    TBytes inner = Record("XXXX", Record("titl", Str("tief")));
+    for (int i = 0; i < MaxLoadDepth + 5; ++i)
+        inner = Record("XXXX", inner);
+    WriteFileBytes(dir / "tief.kat", Record("KATL", inner));
+    TRun dump = RunCli("dump " + (dir / "tief.kat"));
+    EXPECT_EQ(dump.Code, 0) << dump.Output;
+    std::string marked = std::string(size_t(MaxLoadDepth) * 2, ' ') + "XXXX size=";
+    size_t at = dump.Output.find(marked);
+    ASSERT_NE(at, std::string::npos) << dump.Output;
+    size_t lineEnd = dump.Output.find('\n', at);
+    EXPECT_NE(dump.Output.substr(at, lineEnd - at).find("(nicht gelesen: tiefer als 128 Ebenen"),
+              std::string::npos)
+        << dump.Output.substr(at, lineEnd - at);
+    EXPECT_EQ(dump.Output.find(std::string(size_t(MaxLoadDepth + 1) * 2, ' ') + "XXXX"),
+              std::string::npos);
+}
+
 TEST(Cli, ErrorsAndUsage)
 {
     TTempDir dir;

@@ -17,7 +17,14 @@ void DumpNode(TTavObj* node, int depth, std::string& out)
     out += KeyToString(node->Key);
     if (node->IsList()) {
         node->Load(0);
-        out += " size=" + std::to_string(node->Size) + "\n";
+        out += " size=" + std::to_string(node->Size);
+        if (!node->IsLoaded()) {
+            // Too deep for the loader: kept on disk and copied when saving.
+            out += " (nicht gelesen: tiefer als " + std::to_string(MaxLoadDepth) +
+                   " Ebenen verschachtelt)\n";
+            return;
+        }
+        out += "\n";
         for (TTavObj* c = node->FirstChild(); c; c = c->Next)
             DumpNode(c, depth + 1, out);
         return;
