@@ -121,7 +121,7 @@ int main(int argc, char** argv)
             }
             auto t = doc->BeginTransaction();
             AddChild(question, MakeKey("titl"))
-                ->SetString("Ge\xe4nderter Titel " + std::to_string(round));
+                ->SetString(TStoredText::FromBytes("Ge\xe4nderter Titel " + std::to_string(round)));
             t->Commit("Titel");
             auto start = Clock::now();
             doc->SaveToFile(copy, false);

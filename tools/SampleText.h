@@ -2,7 +2,7 @@
 // Helpers of the programs that write sample documents: the 8-bit text that
 // node properties hold, and rich texts written as RTF.
 
-#include "support/Win1252.h"
+#include "support/StoredText.h"
 
 #include <cstdint>
 #include <string>
@@ -10,11 +10,11 @@
 
 namespace SampleText {
 
-// The document's 8-bit text of a UTF-8 text; raises for characters outside
-// the code page.
-inline std::string Text(const std::string& utf8)
+// The stored text of a UTF-8 text; raises for characters outside the code
+// page.
+inline TStoredText Text(const std::string& utf8)
 {
-    return Utf8ToWin1252OrRaise(utf8);
+    return TStoredText::FromUtf8(utf8);
 }
 
 // A UTF-8 text as RTF: characters above 127 as \'hh escapes of their 8-bit
@@ -23,7 +23,8 @@ inline std::string RtfEscape(const std::string& utf8)
 {
     static const char hex[] = "0123456789abcdef";
     std::string out;
-    for (char c : Text(utf8)) {
+    TStoredText stored = Text(utf8);
+    for (char c : stored.Bytes()) {
         auto b = uint8_t(c);
         if (b >= 0x80) {
             out += "\\'";

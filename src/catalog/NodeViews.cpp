@@ -437,7 +437,7 @@ std::string GetDomainChars(TTavObj* node, int flags, uint32_t mask)
 {
     if (!node || !node->File || !node->File->Root)
         return {};
-    std::string chars = ObjGetString(node->File->Root, Keys::berz);
+    std::string chars = ObjGetString(node->File->Root, Keys::berz).Bytes();
     static const char defaults[] = "123456789ABCDEFGH";
     if ((flags & 1) && chars.size() < 16)
         for (size_t j = chars.size(); j < 16; ++j)

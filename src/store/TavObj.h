@@ -7,6 +7,7 @@
 
 #include "store/TavDefs.h"
 #include "store/TavValues.h"
+#include "support/StoredText.h"
 
 #include <cstdint>
 #include <string>
@@ -79,13 +80,13 @@ public:
     int32_t GetSize();
     uint8_t GetByte();
     uint32_t GetLong();
-    std::string GetString(); // the stored 8-bit text
+    TStoredText GetString();
     TEasyFont GetFont();
     TLogFont GetLogFont();
     void SetByte(uint8_t value);
     void SetWord(uint16_t value);
     void SetLong(uint32_t value);
-    void SetString(const std::string& text); // 8-bit text
+    void SetString(const TStoredText& text);
     void SetFont(const TLogFont& font);
     // `adopt` hands over a buffer from CopyData (length + 1 bytes, last one 0).
     void SetData(const void* data, int32_t length, bool adopt = false);
@@ -132,10 +133,10 @@ inline bool HasChild(TTavObj* node, TTavKey key)
 // `length` bytes copied from `source`. Free with delete[].
 uint8_t* CopyData(const void* source, int32_t length, int32_t extra);
 
-// Wrappers for dialogs and editors (null-safe on the node). Strings are the
-// stored 8-bit text; the Text forms convert to and from UTF-8.
-std::string ObjGetString(TTavObj* node, TTavKey key, const std::string& fallback = {});
-void ObjSetString(TTavObj* node, TTavKey key, const std::string& text);
+// Wrappers for dialogs and editors (null-safe on the node). The String forms
+// take and give the text as stored; the Text forms convert to and from UTF-8.
+TStoredText ObjGetString(TTavObj* node, TTavKey key, const TStoredText& fallback = {});
+void ObjSetString(TTavObj* node, TTavKey key, const TStoredText& text);
 std::string ObjGetText(TTavObj* node, TTavKey key, const std::string& fallback = {});
 // Raises ETavError for characters that the document's code page cannot hold.
 void ObjSetText(TTavObj* node, TTavKey key, const std::string& utf8);

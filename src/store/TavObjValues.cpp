@@ -7,7 +7,6 @@
 #include "store/TavObjInternal.h"
 #include "support/Errors.h"
 #include "support/Messages.h"
-#include "support/Win1252.h"
 
 #include <algorithm>
 #include <cstring>
@@ -63,7 +62,7 @@ uint32_t TTavObj::GetLong()
     return Value;
 }
 
-std::string TTavObj::GetString()
+TStoredText TTavObj::GetString()
 {
     if (DataType != dtString && DataType != dtFileName && DataType != dtFont && DataType != dtText)
         throw ETavError("Wert nicht als STRING verfügbar");
@@ -71,14 +70,15 @@ std::string TTavObj::GetString()
     if (!Buffer || Size <= 0)
         return {};
     const auto* p = reinterpret_cast<const char*>(Buffer);
-    return std::string(p, strnlen(p, size_t(Size)));
+    return TStoredText::FromBytes(std::string_view(p, strnlen(p, size_t(Size))));
 }
 
 TEasyFont TTavObj::GetFont()
 {
     if (DataType != dtFont)
         throw ETavError("Wert nicht als FONT verfügbar");
-    std::string text = GetString();
+    // The font string is stored text; its face name stays in stored bytes.
+    std::string text = GetString().Bytes();
     TEasyFont font;
     if (!EasyFontFromString(text, font)) {
         ShowError("Ungültige Schriftangabe in der Datei, nehme Arial 10");
@@ -120,18 +120,18 @@ void TTavObj::SetLong(uint32_t value)
     SetData(bytes, 4);
 }
 
-void TTavObj::SetString(const std::string& text)
+void TTavObj::SetString(const TStoredText& text)
 {
     if (DataType != dtString && DataType != dtFileName && DataType != dtFont && DataType != dtText)
         throw ETavError("Wert nicht als STRING verfügbar");
-    SetData(text.data(), int32_t(text.size()));
+    SetData(text.Bytes().data(), int32_t(text.size()));
 }
 
 void TTavObj::SetFont(const TLogFont& font)
 {
     if (DataType != dtFont)
         throw ETavError("Wert nicht als FONT verfügbar");
-    SetString(FontToString(font));
+    SetString(TStoredText::FromBytes(FontToString(font)));
 }
 
 void TTavObj::SetData(const void* data, int32_t length, bool adopt)
@@ -217,7 +217,7 @@ void TTavObj::WriteAt(int32_t position, const void* data, int32_t length)
 
 // ---------------------------------------------------------------- wrappers
 
-std::string ObjGetString(TTavObj* node, TTavKey key, const std::string& fallback)
+TStoredText ObjGetString(TTavObj* node, TTavKey key, const TStoredText& fallback)
 {
     if (!node || !node->IsList())
         return fallback;
@@ -225,7 +225,7 @@ std::string ObjGetString(TTavObj* node, TTavKey key, const std::string& fallback
     return c ? c->GetString() : fallback;
 }
 
-void ObjSetString(TTavObj* node, TTavKey key, const std::string& text)
+void ObjSetString(TTavObj* node, TTavKey key, const TStoredText& text)
 {
     if (!node || !node->IsList())
         return;
@@ -242,12 +242,12 @@ std::string ObjGetText(TTavObj* node, TTavKey key, const std::string& fallback)
     if (!node || !node->IsList())
         return fallback;
     TTavObj* c = node->FindChild(key, false);
-    return c ? Win1252ToUtf8(c->GetString()) : fallback;
+    return c ? c->GetString().ToUtf8() : fallback;
 }
 
 void ObjSetText(TTavObj* node, TTavKey key, const std::string& utf8)
 {
-    ObjSetString(node, key, Utf8ToWin1252OrRaise(utf8));
+    ObjSetString(node, key, TStoredText::FromUtf8(utf8));
 }
 
 int64_t ObjGetInteger(TTavObj* node, TTavKey key, int64_t fallback)

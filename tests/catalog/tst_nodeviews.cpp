@@ -104,12 +104,12 @@ private slots:
             NthOfLetter(NthOfLetter(NthOfLetter(file->Root, 'G', 0), 'T', 0), 'F', 0);
         // Without berz: the default characters.
         QCOMPARE(GetDomainChars(question, 1, 0xFFFF), std::string("123456789ABCDEFG"));
-        ObjSetString(file->Root, Keys::berz, "AB");
+        ObjSetString(file->Root, Keys::berz, TStoredText::FromBytes("AB"));
         QCOMPARE(GetDomainChars(question, 0, 0xFFFF), std::string("AB"));
         QCOMPARE(GetDomainChars(question, 1, 0xFFFF), std::string("AB3456789ABCDEFG"));
         QCOMPARE(GetDomainChars(question, 1, 2), " B" + std::string(14, ' '));
         QCOMPARE(GetDomainChars(question, 1, 0x8001), "A" + std::string(14, ' ') + "G");
-        ObjSetString(file->Root, Keys::berz, "A C");
+        ObjSetString(file->Root, Keys::berz, TStoredText::FromBytes("A C"));
         QCOMPARE(GetDomainChars(question, 3, 0xFFFF), std::string("A?C456789ABCDEFG"));
     }
 

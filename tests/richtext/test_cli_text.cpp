@@ -4,7 +4,6 @@
 #include "richedit/RtfReader.h"
 #include "richtext/RichTextStorage.h"
 #include "store/TavCatalog.h"
-#include "support/Win1252.h"
 
 #include <QImage>
 #include <QProcess>
@@ -48,7 +47,7 @@ std::string MakeCatalog(const QTemporaryDir& dir)
     TTavObj* question =
         AddChild(AddChild(AddChild(file->Root, MAKETYPE_NO('G', 1)), MAKETYPE_NO('T', 1)),
                  MAKETYPE_NO('F', 1));
-    ObjSetString(question, Keys::titl, Utf8ToWin1252OrRaise("Größen im Bild"));
+    ObjSetText(question, Keys::titl, "Größen im Bild");
     auto window = RichEditWindow();
     LoadRtf(*window, ReadFixture("rtf/re_pictures.rtf"));
     SaveFullTextFromMemo(*window, question, Keys::frag, false);

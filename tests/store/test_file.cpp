@@ -60,7 +60,7 @@ TEST(FileFormat, LoadDepths)
     EXPECT_FALSE(first->IsLoaded());
     EXPECT_EQ(OpenLoadDepth(TOpenMode::ReadWrite, true), 3);
     EXPECT_EQ(OpenLoadDepth(TOpenMode::ReadOnly, false), 1);
-    EXPECT_EQ(ObjGetString(ro->Root, Keys::titl), "Katalog"); // loads on first use
+    EXPECT_EQ(ObjGetText(ro->Root, Keys::titl), "Katalog"); // loads on first use
 }
 
 TEST(FileFormat, RepairsWrongIntegerSize)
@@ -144,7 +144,7 @@ TEST(FileFormat, DeepNestingDoesNotExhaustTheStack)
 TEST(FileFormat, UnknownKeysSurviveChanges)
 {
     auto file = OpenBytes(SampleFile());
-    ObjSetString(file->Root, Keys::titl, "Neu");
+    ObjSetText(file->Root, Keys::titl, "Neu");
     TBytes saved = SaveToBytes(*file);
     auto again = OpenBytes(saved);
     again->Root->LoadAll();
@@ -258,7 +258,7 @@ TEST(Save, WorkFilesAndBackup)
     auto file = TTavFile::OpenFile(TTavCatalog::ClassInfo(), name, TOpenMode::ReadWrite);
     {
         auto t = file->BeginTransaction();
-        ObjSetString(Question(*file), Keys::titl, "Geändert");
+        ObjSetText(Question(*file), Keys::titl, "Geändert");
         t->Commit("Titel");
     }
     file->SaveToFile(name, false);
@@ -271,7 +271,7 @@ TEST(Save, WorkFilesAndBackup)
     EXPECT_EQ(frag->GetData()[0], 'S');
     EXPECT_EQ(frag->GetData()[1], 'r');
     auto again = TTavFile::OpenFile(TTavCatalog::ClassInfo(), name, TOpenMode::ReadWrite);
-    EXPECT_EQ(ObjGetString(Question(*again), Keys::titl), "Geändert");
+    EXPECT_EQ(ObjGetText(Question(*again), Keys::titl), "Geändert");
     EXPECT_EQ(SaveToBytes(*again), SaveToBytes(*file));
     // Undoing a deletion after the save brings back a subtree that was never loaded.
     TTavObj* area = Child(file->Root, MakeKey("G001"));
@@ -280,7 +280,7 @@ TEST(Save, WorkFilesAndBackup)
     file->Undo->Undo();
     file->SaveToFile(name, false);
     auto third = TTavFile::OpenFile(TTavCatalog::ClassInfo(), name, TOpenMode::ReadWrite);
-    EXPECT_EQ(ObjGetString(Question(*third), Keys::titl), "Geändert");
+    EXPECT_EQ(ObjGetText(Question(*third), Keys::titl), "Geändert");
     EXPECT_EQ(Child(Question(*third), Keys::frag)->GetSize(), 100);
 }
 
@@ -307,7 +307,7 @@ TEST(Save, NewNameReadOnlyAndFailure)
     EXPECT_EQ(ReadFileBytes(name), SampleFile());
 
     // A write that fails in the middle leaves the old file and no "#" file.
-    ObjSetString(file->Root, Keys::titl, "Neu");
+    ObjSetText(file->Root, Keys::titl, "Neu");
     int calls = 0;
     SaveWriteHook = [](int64_t) { return false; };
     (void)calls;
@@ -320,7 +320,7 @@ TEST(Save, NewNameReadOnlyAndFailure)
     // The document still works on its file and saves afterwards.
     file->SaveToFile(other, false);
     auto again = TTavFile::OpenFile(TTavCatalog::ClassInfo(), other, TOpenMode::ReadWrite);
-    EXPECT_EQ(ObjGetString(again->Root, Keys::titl), "Neu");
+    EXPECT_EQ(ObjGetText(again->Root, Keys::titl), "Neu");
 }
 
 TEST(Save, LostFileAndQuerySave)
@@ -336,14 +336,14 @@ TEST(Save, LostFileAndQuerySave)
     // Deleted behind the document's back: loaded data keeps working and
     // the next save writes the new file.
     ::unlink(name.c_str());
-    ObjSetString(file->Root, Keys::titl, "weiter");
+    ObjSetText(file->Root, Keys::titl, "weiter");
     ui.Answers.push_back(idYes);
     EXPECT_EQ(file->QuerySave(), idYes);
     auto again = TTavFile::OpenFile(TTavCatalog::ClassInfo(), name, TOpenMode::ReadWrite);
     EXPECT_EQ(SaveToBytes(*again, true), SaveToBytes(*file, true));
     // A new document whose save dialog is cancelled answers "cancel".
     auto fresh = TTavFile::CreateNew(TTavCatalog::ClassInfo());
-    ObjSetString(fresh->Root, Keys::titl, "x");
+    ObjSetText(fresh->Root, Keys::titl, "x");
     ui.Answers.push_back(idYes);
     EXPECT_EQ(fresh->QuerySave(), idCancel);
     ui.Answers.push_back(idNo);

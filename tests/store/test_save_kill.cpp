@@ -26,7 +26,7 @@ TEST(Save, KilledSaveLoopKeepsACompleteFile)
                     ->WriteAt(0, std::string(3000, char('a' + f % 26)).data(), 3000);
             }
         }
-        ObjSetString(file->Root, Keys::titl, "Runde 0");
+        ObjSetText(file->Root, Keys::titl, "Runde 0");
         file->SaveToFile(name, false);
     }
     std::mt19937 random(12345);
@@ -38,7 +38,7 @@ TEST(Save, KilledSaveLoopKeepsACompleteFile)
                 auto file =
                     TTavFile::OpenFile(TTavCatalog::ClassInfo(), name, TOpenMode::ReadWrite);
                 for (int i = 1;; ++i) {
-                    ObjSetString(file->Root, Keys::titl, "Runde " + std::to_string(i));
+                    ObjSetText(file->Root, Keys::titl, "Runde " + std::to_string(i));
                     file->SaveToFile(name, false);
                 }
             } catch (...) {
@@ -53,7 +53,7 @@ TEST(Save, KilledSaveLoopKeepsACompleteFile)
         // The document opens and reads completely.
         auto file = TTavFile::OpenFile(TTavCatalog::ClassInfo(), name, TOpenMode::ReadWrite);
         file->Root->LoadAll();
-        EXPECT_EQ(ObjGetString(file->Root, Keys::titl).rfind("Runde ", 0), 0u);
+        EXPECT_EQ(ObjGetText(file->Root, Keys::titl).rfind("Runde ", 0), 0u);
         EXPECT_EQ(file->Root->CountOfLetter('G'), 3);
         TTavObj* last =
             Child(Child(Child(file->Root, MakeKey("G003")), MakeKey("T001")), MAKETYPE_NO('F', 40));

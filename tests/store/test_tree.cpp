@@ -24,7 +24,7 @@ struct TSmallCatalog {
         Topic = AddChild(Area, MakeKey("T001"));
         for (int i = 0; i < 3; ++i) {
             Q[i] = AddChild(Topic, MAKETYPE_NO('F', i + 1));
-            ObjSetString(Q[i], Keys::titl, "Frage " + std::to_string(i + 1));
+            ObjSetText(Q[i], Keys::titl, "Frage " + std::to_string(i + 1));
         }
     }
 };
@@ -58,14 +58,14 @@ TEST(Tree, StringValues)
     TTavObj* title = AddChild(root, Keys::titl);
     const char withZero[] = {'a', 'b', 0, 'c'};
     title->SetData(withZero, 4);
-    EXPECT_EQ(title->GetString(), "ab");
-    title->SetString("");
+    EXPECT_EQ(title->GetString().Bytes(), "ab");
+    title->SetString(TStoredText());
     EXPECT_TRUE(HasChild(root, Keys::titl)); // still exists, size 0
     EXPECT_EQ(title->GetSize(), 0);
-    ObjSetString(root, Keys::titl, "");
+    ObjSetString(root, Keys::titl, TStoredText());
     EXPECT_FALSE(HasChild(root, Keys::titl));
     ObjSetText(root, Keys::titl, "Größe €");
-    EXPECT_EQ(ObjGetString(root, Keys::titl), "Gr\xf6\xdf"
+    EXPECT_EQ(ObjGetString(root, Keys::titl).Bytes(), "Gr\xf6\xdf"
                                               "e \x80");
     EXPECT_EQ(ObjGetText(root, Keys::titl), "Größe €");
     EXPECT_THROW(ObjSetText(root, Keys::titl, "Ω"), ETavError);
@@ -113,12 +113,12 @@ TEST(Tree, FontProperty)
     TUserInteractionScope scope(&ui);
     EXPECT_EQ(FontToString(ObjGetFont(file->Root, Keys::stdf)), "Arial,10,S");
     ObjSetFont(file->Root, Keys::stdf, FontFromString("Times New Roman,12,bR"));
-    EXPECT_EQ(ObjGetString(file->Root, Keys::stdf), "Times New Roman,12,bR");
-    Child(file->Root, Keys::stdf)->SetString("kaputt");
+    EXPECT_EQ(ObjGetText(file->Root, Keys::stdf), "Times New Roman,12,bR");
+    Child(file->Root, Keys::stdf)->SetString(TStoredText::FromBytes("kaputt"));
     EXPECT_EQ(EasyFontToString(Child(file->Root, Keys::stdf)->GetFont()), "Arial,10,S");
     ASSERT_EQ(ui.Messages.size(), 1u);
     EXPECT_EQ(ui.Messages[0].Text, "Ungültige Schriftangabe in der Datei, nehme Arial 10");
-    EXPECT_EQ(ObjGetString(file->Root, Keys::stdf), "kaputt"); // not changed
+    EXPECT_EQ(ObjGetText(file->Root, Keys::stdf), "kaputt"); // not changed
 }
 
 TEST(Tree, KprfComesFirst)
@@ -169,7 +169,7 @@ TEST(Tree, MoveAndCopy)
     TTavObj* copy = c.Topic->CopyTo(c.Area->LinkTo(nullptr), c.Area);
     EXPECT_EQ(copy->Key, MakeKey("T002"));
     EXPECT_EQ(copy->CountOfLetter('F'), 3);
-    EXPECT_EQ(ObjGetString(copy->FirstOfLetter('F'), Keys::titl), "Frage 3");
+    EXPECT_EQ(ObjGetText(copy->FirstOfLetter('F'), Keys::titl), "Frage 3");
     // An unnumbered property cannot be copied to a parent that has it.
     TTavObj* title = Child(c.Q[0], Keys::titl);
     EXPECT_THROW(title->CopyTo(c.Q[1]->LinkTo(nullptr), c.Q[1]), ETavError);

@@ -24,12 +24,12 @@ TEST(Undo, ValueChangeAndMirroredNotifications)
 {
     TTavObj* q;
     auto file = CatalogWithQuestion(q);
-    ObjSetString(q, Keys::titl, "alt");
+    ObjSetText(q, Keys::titl, "alt");
     TRecordingObserver observer;
     file->AddObserver(&observer);
     {
         auto t = file->BeginTransaction();
-        Child(q, Keys::titl)->SetString("neu");
+        Child(q, Keys::titl)->SetString(TStoredText::FromBytes("neu"));
         EXPECT_TRUE(t->HasChanges());
         t->Commit("Titel ändern");
     }
@@ -37,12 +37,12 @@ TEST(Undo, ValueChangeAndMirroredNotifications)
     observer.Seen.clear();
     EXPECT_EQ(file->Undo->UndoName(0), "Titel ändern");
     EXPECT_EQ(file->Undo->Undo(), 1);
-    EXPECT_EQ(ObjGetString(q, Keys::titl), "alt");
+    EXPECT_EQ(ObjGetText(q, Keys::titl), "alt");
     EXPECT_EQ(observer.Codes(), (std::vector<int>{0, 1}));
     EXPECT_EQ(file->Undo->RedoName(0), "Titel ändern");
     observer.Seen.clear();
     EXPECT_EQ(file->Undo->Redo(), 1);
-    EXPECT_EQ(ObjGetString(q, Keys::titl), "neu");
+    EXPECT_EQ(ObjGetText(q, Keys::titl), "neu");
     EXPECT_EQ(observer.Codes(), (std::vector<int>{0, 1}));
     file->RemoveObserver(&observer);
 }
@@ -51,7 +51,7 @@ TEST(Undo, DeleteUndoRedoAndDiscard)
 {
     TTavObj* q;
     auto file = CatalogWithQuestion(q);
-    ObjSetString(q, Keys::titl, "Frage");
+    ObjSetText(q, Keys::titl, "Frage");
     TTavObj* topic = q->Parent;
     TBytes before = SaveToBytes(*file);
     q->Delete();
@@ -74,13 +74,13 @@ TEST(Undo, StepsAndMerging)
     auto file = CatalogWithQuestion(q);
     TTavUndo& undo = *file->Undo;
     // An unnamed change on an empty history cannot be undone.
-    ObjSetString(q, Keys::titl, "eins");
+    ObjSetText(q, Keys::titl, "eins");
     EXPECT_EQ(undo.Undo(), 0);
-    EXPECT_EQ(ObjGetString(q, Keys::titl), "eins");
+    EXPECT_EQ(ObjGetText(q, Keys::titl), "eins");
     // A step without records leaves no entry.
     {
         auto t = file->BeginTransaction();
-        ObjSetString(q, Keys::titl, "eins");
+        ObjSetText(q, Keys::titl, "eins");
         EXPECT_FALSE(t->HasChanges());
         t->Commit("Nichts");
     }
@@ -88,7 +88,7 @@ TEST(Undo, StepsAndMerging)
     // Nested steps: the inner name is ignored.
     {
         auto outer = file->BeginTransaction();
-        ObjSetString(q, Keys::titl, "zwei");
+        ObjSetText(q, Keys::titl, "zwei");
         {
             auto inner = file->BeginTransaction();
             ObjSetInteger(q, Keys::grad, 4, 1);
@@ -102,9 +102,9 @@ TEST(Undo, StepsAndMerging)
     EXPECT_EQ(undo.UndoNames(names, 10), 1);
     EXPECT_EQ(names, std::vector<std::string>{"Außen"});
     // An unnamed change after a named step is undone with it.
-    ObjSetString(q, Keys::kmnt, "Kommentar");
+    ObjSetText(q, Keys::kmnt, "Kommentar");
     EXPECT_EQ(undo.Undo(), 1);
-    EXPECT_EQ(ObjGetString(q, Keys::titl), "eins");
+    EXPECT_EQ(ObjGetText(q, Keys::titl), "eins");
     EXPECT_EQ(ObjGetInteger(q, Keys::grad, 1), 1);
     EXPECT_FALSE(HasChild(q, Keys::kmnt));
     EXPECT_THROW(undo.EndStep("x"), ETavError);
@@ -128,7 +128,7 @@ TEST(Undo, RollbackOnLeavingTheScope)
     TBytes before = SaveToBytes(*file);
     try {
         auto t = file->BeginTransaction();
-        ObjSetString(q, Keys::titl, "halb");
+        ObjSetText(q, Keys::titl, "halb");
         AddChild(q, Keys::mcls)->WriteAt(0, "abc", 3);
         q->Parent->Delete();
         throw std::runtime_error("Abbruch");
@@ -168,7 +168,7 @@ TEST(Undo, ReadOnlyDocumentRefusesChanges)
     TTavObj* q;
     auto file = CatalogWithQuestion(q);
     file->Access = 1;
-    EXPECT_THROW(ObjSetString(q, Keys::titl, "x"), ETavError);
+    EXPECT_THROW(ObjSetText(q, Keys::titl, "x"), ETavError);
     EXPECT_THROW(file->BeginTransaction(), ETavError);
     file->Access = 2;
     try {
@@ -195,7 +195,7 @@ TEST(Undo, ModelRandomOperations)
                 TTavObj* topic = AddChild(area, MAKETYPE_NO('T', t));
                 for (int f = 1; f <= 2; ++f) {
                     TTavObj* q = AddChild(topic, MAKETYPE_NO('F', f));
-                    ObjSetString(q, Keys::titl, "Q" + std::to_string(g * 100 + t * 10 + f));
+                    ObjSetText(q, Keys::titl, "Q" + std::to_string(g * 100 + t * 10 + f));
                     AddChild(q, Keys::mcls)->WriteAt(0, std::string(40, 'x').data(), 40);
                 }
             }
@@ -227,7 +227,7 @@ TEST(Undo, ModelRandomOperations)
                         AddChild(list, MAKETYPE_NO('F', list->NewNumber('F')));
                         break;
                     case 1:
-                        ObjSetString(list, Keys::titl, "T" + std::to_string(random() % 1000));
+                        ObjSetText(list, Keys::titl, "T" + std::to_string(random() % 1000));
                         break;
                     case 2:
                         ObjSetInteger(list, Keys::grad, int(random() % 4), 1);
@@ -255,7 +255,7 @@ TEST(Undo, ModelRandomOperations)
                     }
                     case 6: {
                         auto nested = doc.BeginTransaction();
-                        ObjSetString(list, Keys::kmnt, "verschachtelt");
+                        ObjSetText(list, Keys::kmnt, "verschachtelt");
                         if (random() % 2)
                             nested->Commit("innen");
                         else

@@ -3,7 +3,6 @@
 #include "store/FileSystem.h"
 #include "support/Errors.h"
 #include "support/Stream.h"
-#include "support/Win1252.h"
 
 #include <cerrno>
 #include <cstdio>
@@ -41,7 +40,7 @@ void DumpNode(TTavObj* node, int depth, std::string& out)
     case dtFileName:
     case dtFont:
     case dtText:
-        out += " = \"" + Win1252ToUtf8(node->GetString()) + "\"";
+        out += " = \"" + node->GetString().ToUtf8() + "\"";
         break;
     case dtRichText:
     case dtPicture:

@@ -5,7 +5,6 @@
 #include "store/FileProtection.h"
 #include "support/Errors.h"
 #include "support/Messages.h"
-#include "support/Win1252.h"
 
 #include <cstdlib>
 
@@ -69,7 +68,7 @@ int CmdSet(const TCliArgs& args)
     case dtFileName:
     case dtFont:
     case dtText:
-        AddChild(node, key)->SetString(Utf8ToWin1252OrRaise(value));
+        AddChild(node, key)->SetString(TStoredText::FromUtf8(value));
         break;
     default:
         throw EUsage{"set ändert nur Text- und Zahleneigenschaften"};

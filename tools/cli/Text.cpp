@@ -10,7 +10,6 @@
 #include "richtext/RichTextStorage.h"
 #include "support/Errors.h"
 #include "support/Messages.h"
-#include "support/Win1252.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -89,11 +88,11 @@ private:
 };
 
 // A bold heading paragraph at the end of the control.
-void AppendHeading(IRichEditWindow& window, const std::string& win1252)
+void AppendHeading(IRichEditWindow& window, const TStoredText& text)
 {
     std::string rtf = "{\\rtf1\\ansi\\ansicpg1252{\\fonttbl{\\f0\\fswiss Arial;}}"
                       "\\plain\\f0\\fs24\\b " +
-                      StringToRtf(std::string_view(win1252)) + "}";
+                      StringToRtf(std::string_view(text.Bytes())) + "}";
     window.SetSelection(-1, -1);
     TConstMemoryStream heading(rtf.data(), false, int64_t(rtf.size()));
     StreamIntoRichEdit(window, SF_RTF | SFF_SELECTION, heading);
@@ -166,10 +165,10 @@ int CmdRender(const TCliArgs& args)
     TOffscreenApplication app;
     auto window = RichEditWindow();
     if (question) {
-        std::string title = ObjGetString(target.Node, Keys::titl);
-        AppendHeading(*window, title.empty() ? Utf8ToWin1252OrRaise("Frage") : title);
+        TStoredText title = ObjGetString(target.Node, Keys::titl);
+        AppendHeading(*window, title.empty() ? TStoredText::FromUtf8("Frage") : title);
         AppendFullTextToMemo(*window, target.Node, Keys::frag);
-        AppendHeading(*window, "Antwort");
+        AppendHeading(*window, TStoredText::FromUtf8("Antwort"));
         AppendFullTextToMemo(*window, target.Node, Keys::antw);
     } else {
         AppendFullTextToMemo(*window, target.Owner, target.Key);
@@ -185,8 +184,7 @@ int CmdRender(const TCliArgs& args)
             QPageLayout(QPageSize(QPageSize::A4), QPageLayout::Portrait, QMarginsF(0, 0, 0, 0)));
         writer.setResolution(600);
         writer.setCreator(QStringLiteral("Quorvat"));
-        writer.setTitle(
-            QString::fromStdString(Win1252ToUtf8(ObjGetString(target.Node, Keys::titl))));
+        writer.setTitle(QString::fromStdString(ObjGetText(target.Node, Keys::titl)));
         // Without pages of its own the document is laid out on the writer's
         // pages with margins of 2 cm.
         document->print(&writer);

@@ -472,7 +472,7 @@ void WriteCatalog(const std::string& fileName)
     SetText(root, Keys::titl, "Beispielkatalog: Mathematik, Biologie, Erdkunde");
     SetText(root, Keys::kmnt, "Ein kleiner Fragenkatalog zum Kennenlernen von Quorvat.");
     SetText(root, Keys::cprt, "Quorvat-Beispieldaten, frei verwendbar");
-    ObjSetString(root, Keys::berz, "GATM");
+    ObjSetString(root, Keys::berz, TStoredText::FromBytes("GATM"));
     for (int j = 0; j < 4; ++j)
         SetText(root, Keys::bera + TTavKey(j), DomainNames[j]);
 
