@@ -124,8 +124,8 @@ void TTavObj::WalkRecords(TStream& stream, int depth)
         bool pastEnd = position + extent > fileSize;
         // A list past the end is walked at once (its bytes cannot be copied
         // from the file when saving), unless it is too deep to be walked.
-        bool readable = IsListKey(key) && Depth() + 1 < MaxLoadDepth;
-        if (!negativeInteger && (size < 0 || size > remaining || (pastEnd && !readable))) {
+        bool walkNow = pastEnd && IsListKey(key) && Depth() + 1 < MaxLoadDepth;
+        if (!negativeInteger && (size < 0 || size > remaining || (pastEnd && !walkNow))) {
             damaged = true;
             break;
         }
@@ -135,7 +135,7 @@ void TTavObj::WalkRecords(TStream& stream, int depth)
         child->Parent = this;
         *end = child;
         end = &child->Next;
-        if (negativeInteger || pastEnd || ShouldLoad(child, depth))
+        if (negativeInteger || walkNow || ShouldLoad(child, depth))
             child->Load(depth);
         remaining -= extent;
         position += extent;
