@@ -4,6 +4,11 @@
 // byte buffer). Nodes of an opened file load lazily from the document's open
 // stream. Every change runs through the document's undo log, marks the node
 // and its ancestors modified and notifies the document's observers.
+//
+// The class is implemented in four parts: TavObj.cpp (construction,
+// navigation, changes of structure), TavObjRecords.cpp (loading and writing
+// the records of the file), TavObjValues.cpp (values and the Obj* wrappers)
+// and TavNaming.cpp (selections in document order, names of nodes).
 
 #include "store/TavDefs.h"
 #include "store/TavValues.h"
