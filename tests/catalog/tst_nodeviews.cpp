@@ -268,6 +268,21 @@ private slots:
         QCOMPARE(LookupMismatch(&list), QString());
     }
 
+    void selectionEntryRows()
+    {
+        // The entries of an exam are data nodes: numbered rows, no title.
+        auto exams = TTavFile::CreateNew(TTavExam::ClassInfo());
+        TTavObj* exam = AddChild(exams->Root, MAKETYPE_NO('A', 1));
+        for (int n = 1; n <= 3; ++n)
+            AddChild(exam, MAKETYPE_NO('a', n));
+        TNodeView list(TNodeView::vkList);
+        list.AttachLookupTable();
+        PutChildrenIntoListView(exam, &list);
+        QCOMPARE(RowTexts(&list), QStringList({"    1", "    2", "    3"}));
+        QVERIFY(list.topLevelItem(0)->font(0).italic());
+        QCOMPARE(LookupMismatch(&list), QString());
+    }
+
     void selections()
     {
         auto one = MakeCatalog(2, 2, 2);
