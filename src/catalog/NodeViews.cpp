@@ -328,14 +328,27 @@ QTreeWidgetItem* FindNodeItem(const TNodeView* view, TTavObj* node)
 
 // ---------------------------------------------------------------- images
 
+namespace {
+
+// The facts the images depend on (no caption, no state).
+TNodeFacts ImageFacts(TTavObj* node)
+{
+    TNodeFacts facts;
+    facts.Level = CatalogLevel(node);
+    facts.MultipleChoice = facts.Level == 3 && HasChild(node, Keys::mcls);
+    return facts;
+}
+
+} // namespace
+
 int ObjImageIndex(TTavObj* node, bool forList)
 {
-    return node ? ImageOf(node, GetNodeFacts(node), forList) : -1;
+    return node ? ImageOf(node, ImageFacts(node), forList) : -1;
 }
 
 int ObjSelectedIndex(TTavObj* node, bool forList)
 {
-    return node ? SelectedImageOf(node, GetNodeFacts(node), forList) : -1;
+    return node ? SelectedImageOf(node, ImageFacts(node), forList) : -1;
 }
 
 int ObjStateIndex(TTavObj* node, bool forList)
