@@ -4,7 +4,6 @@
 #include "shell/EmptyEditor.h"
 #include "shell/HistoryDropDown.h"
 #include "shell/Images.h"
-#include "store/EditActions.h"
 #include "support/Messages.h"
 
 #include <QMenu>

@@ -3,6 +3,7 @@
 // the document's history, and cut, copy and paste on the window's selection.
 
 #include "shell/CommandGroup.h"
+#include "store/EditActions.h"
 
 class QToolButton;
 class THistoryDropDown;
