@@ -41,14 +41,6 @@ protected:
     }
 };
 
-bool IsInside(TTavObj* node, TTavObj* ancestor)
-{
-    for (TTavObj* n = node; n; n = n->Parent)
-        if (n == ancestor)
-            return true;
-    return false;
-}
-
 bool ReadTimeRef(TTavObj* node, TTimeRef& stamp)
 {
     if (!node || node->GetSize() < 8)
@@ -242,12 +234,17 @@ void TCatalogEditor::ShowTreeItem(QTreeWidgetItem* item)
         FMainArea->setCurrentWidget(FLister);
     } else {
         PutChildrenIntoListView(nullptr, FLister);
-        FEditorText->setText(QStringLiteral("<p><b>%1</b></p><p>%2</p>")
-                                 .arg(FromUtf8(DescribeObject(node, false)).toHtmlEscaped(),
-                                      FromUtf8(ObjDescription(node)).toHtmlEscaped()));
+        ShowQuestionPanel(node);
         FMainArea->setCurrentWidget(FEditor);
     }
     MarkStatusDirty();
+}
+
+void TCatalogEditor::ShowQuestionPanel(TTavObj* question)
+{
+    FEditorText->setText(QStringLiteral("<p><b>%1</b></p><p>%2</p>")
+                             .arg(FromUtf8(DescribeObject(question, false)).toHtmlEscaped(),
+                                  FromUtf8(ObjDescription(question)).toHtmlEscaped()));
 }
 
 void TCatalogEditor::ShowNode(TTavObj* node)
@@ -331,14 +328,10 @@ void TCatalogEditor::Notify(int code, TTavBaseClass* object)
     NotifyNode(code, node);
 }
 
-TTavObj* TCatalogEditor::RowOf(TTavObj* node) const
+TTavObj* TCatalogEditor::HoldingRow(TTavObj* node) const
 {
-    if (!FCurrentNode)
-        return nullptr;
-    for (TTavObj* n = node; n; n = n->Parent)
-        if (n->Parent == FCurrentNode)
-            return n;
-    return nullptr;
+    TTavObj* row = ChildOnPath(FCurrentNode, node);
+    return row != node ? row : nullptr;
 }
 
 void TCatalogEditor::NotifyNode(int code, TTavObj* node)
@@ -349,8 +342,7 @@ void TCatalogEditor::NotifyNode(int code, TTavObj* node)
         case tnLostChild: {
             CheckTreeModification(FSelector, node);
             CheckListModification(FLister, node, node->Parent == FCurrentNode);
-            TTavObj* row = RowOf(node);
-            if (row && row != node)
+            if (TTavObj* row = HoldingRow(node))
                 CheckListModification(FLister, row, true);
             MarkStatusDirty();
             break;
@@ -365,16 +357,14 @@ void TCatalogEditor::NotifyNode(int code, TTavObj* node)
             if (!listed)
                 CheckListDeletion(FLister, node, FindNodeItem(FLister, node) != nullptr);
             CheckListMotion(FLister, node, listed);
-            TTavObj* row = RowOf(node);
-            if (row && row != node)
+            if (TTavObj* row = HoldingRow(node))
                 CheckListMotion(FLister, row, true);
             // The container the node left shows the state without it.
             TTavObj* source = std::exchange(FMoveSource, nullptr);
             if (source && source != node->Parent) {
                 CheckTreeModification(FSelector, source);
                 CheckListModification(FLister, source, source->Parent == FCurrentNode);
-                TTavObj* sourceRow = RowOf(source);
-                if (sourceRow && sourceRow != source)
+                if (TTavObj* sourceRow = HoldingRow(source))
                     CheckListModification(FLister, sourceRow, true);
             }
             MarkStatusDirty();
@@ -382,7 +372,7 @@ void TCatalogEditor::NotifyNode(int code, TTavObj* node)
         }
         case tnDeleting: {
             // The node is still in place here; it goes when this returns.
-            bool currentGoes = FCurrentNode && IsInside(FCurrentNode, node);
+            bool currentGoes = FCurrentNode && IsSameOrBelow(FCurrentNode, node);
             FSelector->DisableEventHandlers();
             try {
                 CheckTreeDeletion(FSelector, node);
@@ -398,16 +388,14 @@ void TCatalogEditor::NotifyNode(int code, TTavObj* node)
                 ShowTreeItem(next ? next : FSelector->currentItem());
             }
             CheckListDeletion(FLister, node, node->Parent == FCurrentNode);
-            TTavObj* row = RowOf(node);
-            if (row && row != node)
+            if (TTavObj* row = HoldingRow(node))
                 CheckListModification(FLister, row, true);
             MarkStatusDirty();
             break;
         }
         case tnInserted: {
             CheckListInsertion(FLister, node, node->Parent == FCurrentNode, 0);
-            TTavObj* row = RowOf(node);
-            if (row && row != node)
+            if (TTavObj* row = HoldingRow(node))
                 CheckListInsertion(FLister, row, true, 0);
             CheckTreeInsertion(FSelector, node, false);
             MarkStatusDirty();
@@ -423,16 +411,13 @@ void TCatalogEditor::NotifyNode(int code, TTavObj* node)
         if (!owner)
             return;
         CheckListModification(FLister, owner, owner->Parent == FCurrentNode);
-        TTavObj* row = RowOf(node);
-        if (row && row != node && row != owner)
+        if (TTavObj* row = HoldingRow(owner))
             CheckListModification(FLister, row, true);
         CheckTreeModification(FSelector, owner);
         if (!owner->Parent)
             UpdateCaption();
         if (owner == FCurrentNode && IsQuestion(owner) && FMainArea->currentWidget() == FEditor)
-            FEditorText->setText(QStringLiteral("<p><b>%1</b></p><p>%2</p>")
-                                     .arg(FromUtf8(DescribeObject(owner, false)).toHtmlEscaped(),
-                                          FromUtf8(ObjDescription(owner)).toHtmlEscaped()));
+            ShowQuestionPanel(owner);
         MarkStatusDirty();
         return;
     }
@@ -469,52 +454,8 @@ void TCatalogEditor::UpdateStatusBar()
     TTavObjs selection = GetSelection(efFallBackToCurrent, ssFocused);
     if (selection.empty() && file->Root)
         selection.push_back(file->Root);
-    TCatalogCounts counts = CountCatalogElements(selection);
-    int level = selection.empty() ? -1 : CatalogLevel(selection.front());
-    int selected = int(selection.size());
-    switch (level) {
-    case 1:
-        counts.Areas = selected;
-        break;
-    case 2:
-        counts.Areas = 1;
-        counts.Topics = selected;
-        break;
-    case 3:
-        counts.Areas = 1;
-        counts.Topics = 1;
-        counts.Questions = selected;
-        break;
-    default:
-        break;
-    }
-    std::string areas = NewFormat(counts.Areas, "{0} Fachgebiet|+e", {counts.Areas});
-    std::string topics = NewFormat(counts.Topics, "{0} Thema|{0} Themen", {counts.Topics});
-    std::string questions = NewFormat(counts.Questions, "{0} Aufgabe|+n", {counts.Questions});
-    std::string text;
-    switch (level) {
-    case 0:
-        text = NewFormat("Fragenkatalog: {0}, {1}, {2}", {areas, topics, questions});
-        break;
-    case 1:
-        if (selected == 1)
-            areas = DescribeObject(selection.front(), false);
-        text = NewFormat("{0}: {1}, {2}", {areas, topics, questions});
-        break;
-    case 2:
-        if (selected == 1)
-            topics = DescribeObject(selection.front(), false);
-        text = NewFormat("{0}: {1}", {topics, questions});
-        break;
-    case 3:
-        text = selected == 1 ? DescribeObject(selection.front(), false) : questions;
-        break;
-    default:
-        text = "Kein Element ausgewählt";
-        break;
-    }
-    FStatusPanels[1]->setText(FromUtf8(text));
-    if (level != 3 || selected != 1)
+    FStatusPanels[1]->setText(FromUtf8(DescribeCatalogSelection(selection)));
+    if (selection.size() != 1 || !IsQuestion(selection.front()))
         return;
     TTavObj* question = selection.front();
     TTimeRef stamp;
@@ -530,8 +471,9 @@ void TCatalogEditor::UpdateStatusBar()
     }
     if (ReadTimeRef(Child(question, Keys::refn), stamp))
         FStatusPanels[3]->setText(FromUtf8(TimeRefMakeDisplay(stamp)));
-    FStatusPanels[2]->setText(
-        FromUtf8(GetDomainChars(question, 1, uint32_t(ObjGetInteger(question, Keys::berx, 0)))));
+    TStoredText domains =
+        GetDomainChars(question, 1, uint32_t(ObjGetInteger(question, Keys::berx, 0)));
+    FStatusPanels[2]->setText(FromUtf8(domains.ToUtf8()));
 }
 
 // ---------------------------------------------------------------- placement and split

@@ -91,10 +91,13 @@ private:
     void ApplySplit();
     void StoreSplit();
     void ShowRow(QTreeWidgetItem* row);
+    // The panel of a question: its number and caption.
+    void ShowQuestionPanel(TTavObj* question);
     bool HandleViewKey(TNodeView* view, QKeyEvent* event);
     void ShowSelectorPopup(TNodeView* view, const QPoint& position);
-    // The child of the current node that is the node or holds it.
-    TTavObj* RowOf(TTavObj* node) const;
+    // The row of the list that holds the node (none when the node is a row
+    // itself or lies outside the container shown).
+    TTavObj* HoldingRow(TTavObj* node) const;
 
     QSplitter* FSplitter;
     TNodeView* FSelector;

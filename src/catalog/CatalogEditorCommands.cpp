@@ -6,8 +6,8 @@
 
 #include "catalog/NodeViews.h"
 #include "shell/Commands.h"
-#include "shell/EditCommands.h"
 #include "shell/Images.h"
+#include "store/EditActions.h"
 
 #include <QApplication>
 #include <QKeyEvent>
@@ -31,78 +31,11 @@ QAction* MakeAction(QWidget* owner, const char* name, const QString& caption,
     return action;
 }
 
-bool IsContainer(TTavObj* node)
-{
-    int level = CatalogLevel(node);
-    return level >= 0 && level <= 2;
-}
-
-TTavObj* LastChild(TTavObj* node)
-{
-    TTavObj* last = nullptr;
-    for (TTavObj* c = node->FirstChild(); c; c = c->Next)
-        last = c;
-    return last;
-}
-
-// Pre-order successor that descends only into the catalog and its containers.
-TTavObj* WalkForward(TTavObj* node)
-{
-    if (IsContainer(node))
-        if (TTavObj* first = node->FirstChild())
-            return first;
-    for (TTavObj* n = node; n; n = n->Parent)
-        if (n->Next)
-            return n->Next;
-    return nullptr;
-}
-
-// The deepest last descendant through containers, or the node itself.
-TTavObj* DeepestLast(TTavObj* node)
-{
-    while (IsContainer(node)) {
-        TTavObj* last = LastChild(node);
-        if (!last)
-            break;
-        node = last;
-    }
-    return node;
-}
-
-TTavObj* WalkBackward(TTavObj* node)
-{
-    if (TTavObj* previous = node->PrevSibling())
-        return DeepestLast(previous);
-    return node->Parent;
-}
-
-TTavObj* NextQuestion(TTavObj* node)
-{
-    for (TTavObj* n = WalkForward(node); n; n = WalkForward(n))
-        if (IsQuestion(n))
-            return n;
-    return nullptr;
-}
-
-TTavObj* PreviousQuestion(TTavObj* node)
-{
-    TTavObj* n = IsContainer(node) && node->FirstChild() ? DeepestLast(node) : WalkBackward(node);
-    for (; n; n = WalkBackward(n))
-        if (IsQuestion(n))
-            return n;
-    return nullptr;
-}
-
+// Found (0), marked (1) or edited (2): the question's own state bits.
 bool PassesTest(TTavObj* question, int test)
 {
-    switch (test) {
-    case 0:
-        return question->Marks & 1;
-    case 1:
-        return ObjGetInteger(question, Keys::revs, 0) & 1;
-    default:
-        return ObjGetInteger(question, Keys::revs, 0) & 2;
-    }
+    int bit = test == 0 ? nsFound : test == 1 ? nsMarked : nsEdited;
+    return ObjGetStateBits(question) & bit;
 }
 
 } // namespace

@@ -10,24 +10,11 @@
 #include <QLineEdit>
 #include <QPainter>
 
-#include <deque>
-
 namespace {
 
 constexpr int NodeRole = Qt::UserRole + 1;
 // The state bits a tree item shows (ObjGetStateBits when it was last updated).
 constexpr int StateRole = Qt::UserRole + 2;
-
-bool IsSelectionEntry(const TTavObj* node)
-{
-    return node && TYPE_IS_NUMBERED(node->Key, 'a');
-}
-
-bool HasTitle(TTavObj* node)
-{
-    TTavObj* title = Child(node, Keys::titl);
-    return title && title->GetSize() > 0;
-}
 
 // A node image whose selected form may differ, with the state overlay.
 QIcon NodeIcon(int image, int selected, int state)
@@ -49,22 +36,62 @@ QIcon NodeIcon(int image, int selected, int state)
     return icon;
 }
 
-QFont ItemFont(const TNodeView* view, TTavObj* node)
+QFont ItemFont(const TNodeView* view, const TNodeFacts& facts)
 {
+    // List rows and catalog items are italic without a title; the
+    // catalog, its areas and topics are bold in the tree.
     QFont font = view->font();
-    bool titled = HasTitle(node);
-    if (view->IsList()) {
-        font.setItalic(!titled);
-        return font;
-    }
-    int level = CatalogLevel(node);
-    if (level >= 0 && level <= 2) {
+    if (view->IsList() || facts.Level >= 0)
+        font.setItalic(!facts.Titled);
+    if (!view->IsList() && facts.Level >= 0 && facts.Level <= 2)
         font.setBold(true);
-        font.setItalic(!titled);
-    } else if (level == 3) {
-        font.setItalic(!titled);
-    }
     return font;
+}
+
+// The tree or list image of a node from its facts.
+int ImageOf(TTavObj* node, const TNodeFacts& facts, bool forList)
+{
+    switch (facts.Level) {
+    case 0:
+        return Images::CatalogClosed;
+    case 1:
+        return Images::AreaClosed;
+    case 2:
+        return Images::SubjectClosed;
+    case 3:
+        if (facts.MultipleChoice)
+            return forList ? Images::MultipleChoice : Images::MultipleChoiceTree;
+        return forList ? Images::Text : Images::TextTree;
+    default:
+        break;
+    }
+    if (TYPE_IS_NUMBERED(node->Key, 'A'))
+        return Images::Exam;
+    if (TYPE_IS_NUMBERED(node->Key, 'S'))
+        return Images::ExamTemplate;
+    // Selection entries show the node they point to, which needs the
+    // catalogs of the exam collection; until those resolve, none.
+    return -1;
+}
+
+int SelectedImageOf(TTavObj* node, const TNodeFacts& facts, bool forList)
+{
+    if (!forList) {
+        switch (facts.Level) {
+        case 0:
+            return Images::CatalogOpen;
+        case 1:
+            return Images::AreaOpen;
+        case 2:
+            return Images::SubjectOpen;
+        default:
+            break;
+        }
+        if (IsSelectionEntry(node))
+            return node->Parent && TYPE_IS_NUMBERED(node->Parent->Key, 'A') ? Images::Exam
+                                                                            : Images::ExamTemplate;
+    }
+    return ImageOf(node, facts, forList);
 }
 
 void SetItemNode(QTreeWidgetItem* item, TTavObj* node)
@@ -299,107 +326,29 @@ QTreeWidgetItem* FindNodeItem(const TNodeView* view, TTavObj* node)
     return WalkForItem(view, node);
 }
 
-// ---------------------------------------------------------------- node facts
+// ---------------------------------------------------------------- images
 
-int CatalogLevel(const TTavObj* node)
+namespace {
+
+// The facts the images depend on (no caption, no state).
+TNodeFacts ImageFacts(TTavObj* node)
 {
-    if (!node)
-        return -1;
-    if (node->Key == Keys::KATL)
-        return 0;
-    if (TYPE_IS_NUMBERED(node->Key, 'G'))
-        return 1;
-    if (TYPE_IS_NUMBERED(node->Key, 'T'))
-        return 2;
-    if (TYPE_IS_NUMBERED(node->Key, 'F'))
-        return 3;
-    return -1;
+    TNodeFacts facts;
+    facts.Level = CatalogLevel(node);
+    facts.MultipleChoice = facts.Level == 3 && HasChild(node, Keys::mcls);
+    return facts;
 }
 
-bool IsQuestion(const TTavObj* node)
-{
-    return CatalogLevel(node) == 3;
-}
-
-bool IsAreaTopicOrQuestion(const TTavObj* node)
-{
-    return CatalogLevel(node) > 0;
-}
+} // namespace
 
 int ObjImageIndex(TTavObj* node, bool forList)
 {
-    if (!node)
-        return -1;
-    switch (CatalogLevel(node)) {
-    case 0:
-        return Images::CatalogClosed;
-    case 1:
-        return Images::AreaClosed;
-    case 2:
-        return Images::SubjectClosed;
-    case 3:
-        if (HasChild(node, Keys::mcls))
-            return forList ? Images::MultipleChoice : Images::MultipleChoiceTree;
-        return forList ? Images::Text : Images::TextTree;
-    default:
-        break;
-    }
-    if (TYPE_IS_NUMBERED(node->Key, 'A'))
-        return Images::Exam;
-    if (TYPE_IS_NUMBERED(node->Key, 'S'))
-        return Images::ExamTemplate;
-    // Selection entries show the node they point to, which needs the
-    // catalogs of the exam collection; until those resolve, none.
-    return -1;
+    return node ? ImageOf(node, ImageFacts(node), forList) : -1;
 }
 
 int ObjSelectedIndex(TTavObj* node, bool forList)
 {
-    if (!node)
-        return -1;
-    if (!forList) {
-        switch (CatalogLevel(node)) {
-        case 0:
-            return Images::CatalogOpen;
-        case 1:
-            return Images::AreaOpen;
-        case 2:
-            return Images::SubjectOpen;
-        default:
-            break;
-        }
-        if (IsSelectionEntry(node))
-            return node->Parent && TYPE_IS_NUMBERED(node->Parent->Key, 'A') ? Images::Exam
-                                                                            : Images::ExamTemplate;
-    }
-    return ObjImageIndex(node, forList);
-}
-
-int ObjGetStateBits(TTavObj* node)
-{
-    switch (CatalogLevel(node)) {
-    case 3: {
-        int bits = (node->Marks & 1) ? Images::StateFound : 0;
-        if (TTavObj* revs = Child(node, Keys::revs)) {
-            uint32_t value = revs->GetLong();
-            if (value & 2)
-                bits |= Images::StateEdited;
-            if (value & 1)
-                bits |= Images::StateMarked;
-        }
-        return bits;
-    }
-    case 1:
-    case 2: {
-        int bits = 0;
-        for (TTavObj* c = node->FirstChild(); c && bits != 7; c = c->Next)
-            if (IsAreaTopicOrQuestion(c))
-                bits |= ObjGetStateBits(c);
-        return bits;
-    }
-    default:
-        return 0;
-    }
+    return node ? SelectedImageOf(node, ImageFacts(node), forList) : -1;
 }
 
 int ObjStateIndex(TTavObj* node, bool forList)
@@ -411,46 +360,6 @@ int ObjStateIndex(TTavObj* node, bool forList)
 int ObjOverlayIndex(TTavObj* node)
 {
     return ObjGetStateBits(node);
-}
-
-std::string AlignInt(int number, int width)
-{
-    std::string text = std::to_string(number);
-    if (int(text.size()) < width)
-        text.insert(0, size_t(2 * (width - int(text.size()))), ' ');
-    return text;
-}
-
-std::string ObjDescription(TTavObj* node)
-{
-    if (!node)
-        return {};
-    if (IsSelectionEntry(node))
-        return AlignInt(node->IndexOfKind() + 1, 3);
-    std::string title = ObjGetText(node, Keys::titl);
-    if (!title.empty())
-        return title;
-    return NewFormat(1, "{0} ohne Bezeichnung", {GetTypeNaming(node->Key, 1)});
-}
-
-std::string GetDomainChars(TTavObj* node, int flags, uint32_t mask)
-{
-    if (!node || !node->File || !node->File->Root)
-        return {};
-    std::string chars = ObjGetString(node->File->Root, Keys::berz).Bytes();
-    static const char defaults[] = "123456789ABCDEFGH";
-    if ((flags & 1) && chars.size() < 16)
-        for (size_t j = chars.size(); j < 16; ++j)
-            chars += defaults[j];
-    if (flags & 2)
-        for (char& c : chars)
-            if (c == ' ')
-                c = '?';
-    if (mask != 0xFFFF)
-        for (size_t j = 0; j < chars.size(); ++j)
-            if (j >= 32 || !(mask & (1u << j)))
-                chars[j] = ' ';
-    return chars;
 }
 
 // ---------------------------------------------------------------- filling
@@ -536,13 +445,13 @@ void UpdateTreeNode(TNodeView* tree, QTreeWidgetItem* item, TTavObj* node, bool 
 {
     if (!item || !node)
         return;
-    int image = ObjImageIndex(node, false);
-    int selected = sameSelectedImage ? image : ObjSelectedIndex(node, false);
-    int state = ObjOverlayIndex(node);
-    item->setIcon(0, NodeIcon(image, selected, state));
-    item->setData(0, StateRole, state);
-    item->setText(0, QString::fromStdString(ObjDescription(node)));
-    item->setFont(0, ItemFont(tree, node));
+    TNodeFacts facts = GetNodeFacts(node);
+    int image = ImageOf(node, facts, false);
+    int selected = sameSelectedImage ? image : SelectedImageOf(node, facts, false);
+    item->setIcon(0, NodeIcon(image, selected, facts.StateBits));
+    item->setData(0, StateRole, facts.StateBits);
+    item->setText(0, QString::fromStdString(facts.Caption));
+    item->setFont(0, ItemFont(tree, facts));
 }
 
 void PutChildrenIntoListView(TTavObj* container, TNodeView* list)
@@ -571,11 +480,12 @@ void UpdateListItem(QTreeWidgetItem* item, TTavObj* node)
         return;
     auto* list = static_cast<TNodeView*>(item->treeWidget());
     SetItemNode(item, node);
-    item->setText(0, QString::fromStdString(ObjDescription(node)));
-    int image = ObjImageIndex(node, true);
-    item->setIcon(0, NodeIcon(image, image, ObjOverlayIndex(node)));
+    TNodeFacts facts = GetNodeFacts(node);
+    item->setText(0, QString::fromStdString(facts.Caption));
+    int image = ImageOf(node, facts, true);
+    item->setIcon(0, NodeIcon(image, image, facts.StateBits));
     QFont font = list ? list->font() : QFont();
-    font.setItalic(!HasTitle(node));
+    font.setItalic(!facts.Titled);
     item->setFont(0, font);
 }
 
@@ -812,96 +722,4 @@ void SetListSelection(TNodeView* list, const TTavObjs& nodes)
         list->setCurrentItem(last, 0, QItemSelectionModel::NoUpdate);
         list->scrollToItem(last);
     }
-}
-
-TTavObjs ExpandSelection(const TTavObjs& nodes, char letter)
-{
-    TTavObjs result;
-    std::deque<TTavObj*> queue;
-    auto take = [&](TTavObj* n) {
-        if (std::find(result.begin(), result.end(), n) == result.end())
-            result.push_back(n);
-    };
-    for (TTavObj* n : nodes) {
-        if (!n)
-            continue;
-        if (TYPE_IS_NUMBERED(n->Key, letter))
-            take(n);
-        else if (n->IsList())
-            queue.push_back(n);
-    }
-    while (!queue.empty()) {
-        TTavObj* n = queue.front();
-        queue.pop_front();
-        for (TTavObj* c = n->FirstChild(); c; c = c->Next) {
-            if (TYPE_IS_NUMBERED(c->Key, letter))
-                take(c);
-            else if (c->IsList())
-                queue.push_back(c);
-        }
-    }
-    return result;
-}
-
-// ---------------------------------------------------------------- editing and counting
-
-void RenameElement(TTavObj* node, const std::string& utf8Title, const std::string& label)
-{
-    if (!node)
-        throw EAbort();
-    TTavFile* file = node->File;
-    auto transaction = file->BeginTransaction();
-    if (!utf8Title.empty()) {
-        ObjSetText(node, Keys::titl, utf8Title);
-        transaction->Commit(NewFormat(1, "{0} ändern", {label}));
-    } else {
-        if (TTavObj* title = Child(node, Keys::titl))
-            title->Delete();
-        transaction->Commit(NewFormat(1, "{0} entfernen", {label}));
-    }
-}
-
-TCatalogCounts CountCatalogElements(const TTavObjs& nodes, ITavObjFilter* filter)
-{
-    ITavObjFilter all;
-    if (!filter)
-        filter = &all;
-    TCatalogCounts counts;
-    std::deque<TTavObj*> queue; // first nodes of sibling chains
-    for (TTavObj* n : nodes) {
-        if (!n)
-            continue;
-        if (IsQuestion(n)) {
-            if (filter->QuestionSelected(n))
-                ++counts.Questions;
-        } else if (n->IsList()) {
-            queue.push_back(n->FirstChild());
-        }
-    }
-    while (!queue.empty()) {
-        for (TTavObj* c = queue.front(); c; c = c->Next) {
-            switch (CatalogLevel(c)) {
-            case 1:
-                if (filter->AreaSelected(c)) {
-                    ++counts.Areas;
-                    queue.push_back(c->FirstChild());
-                }
-                break;
-            case 2:
-                if (filter->SubjectSelected(c)) {
-                    ++counts.Topics;
-                    queue.push_back(c->FirstChild());
-                }
-                break;
-            case 3:
-                if (filter->QuestionSelected(c))
-                    ++counts.Questions;
-                break;
-            default:
-                break;
-            }
-        }
-        queue.pop_front();
-    }
-    return counts;
 }

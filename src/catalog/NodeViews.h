@@ -9,7 +9,7 @@
 // or removes an item keeps the table, and finding the item of a node costs
 // no walk.
 
-#include "store/TavObj.h"
+#include "store/CatalogNodes.h"
 
 #include <QHash>
 #include <QStyledItemDelegate>
@@ -20,16 +20,6 @@
 #include <variant>
 
 using TNodeLookupTable = QHash<TTavObj*, QTreeWidgetItem*>;
-
-// Which nodes of a catalog a fill shows (areas and topics always get items
-// in the plain fill; the filter decides about questions there).
-class ITavObjFilter {
-public:
-    virtual ~ITavObjFilter() = default;
-    virtual bool AreaSelected(TTavObj* area) { return true; }
-    virtual bool SubjectSelected(TTavObj* topic) { return true; }
-    virtual bool QuestionSelected(TTavObj* question) { return true; }
-};
 
 // A tree (one item per catalog, area, topic or question) or a report-style
 // list (one row per child of a container).
@@ -97,27 +87,15 @@ TNodeLookupTable* GetNodeLookupTable(const TNodeView* view);
 // The item of a node (through the lookup table when there is one).
 QTreeWidgetItem* FindNodeItem(const TNodeView* view, TTavObj* node);
 
-// ---------------------------------------------------------------- node facts
+// ---------------------------------------------------------------- images
 
-// 0 catalog, 1 subject area, 2 topic, 3 question, -1 anything else.
-int CatalogLevel(const TTavObj* node);
-bool IsQuestion(const TTavObj* node);
-bool IsAreaTopicOrQuestion(const TTavObj* node);
-
+// The node rules themselves (level, caption, state bits, domain characters)
+// are the store's (store/CatalogNodes.h); these map them to pictures.
 int ObjImageIndex(TTavObj* node, bool forList);
 int ObjSelectedIndex(TTavObj* node, bool forList);
-// Three bits: 1 edited, 2 marked, 4 found; containers combine their children.
-int ObjGetStateBits(TTavObj* node);
 // The state picture (1..7, 0 for none) and the overlay shown in its place.
 int ObjStateIndex(TTavObj* node, bool forList);
 int ObjOverlayIndex(TTavObj* node);
-// The caption of an item (UTF-8).
-std::string ObjDescription(TTavObj* node);
-// The decimal text, two blanks in front for every missing character.
-std::string AlignInt(int number, int width);
-// The domain characters of the node's catalog (flags 1: complete to 16,
-// 2: blanks become "?"); positions whose bit in mask is clear become blanks.
-std::string GetDomainChars(TTavObj* node, int flags, uint32_t mask);
 
 // ---------------------------------------------------------------- filling
 
@@ -160,21 +138,3 @@ TTavObjs MakeSelectionList(std::initializer_list<TSelectionSourceItem> items);
 TTavObjs GetTreeSelection(TNodeView* tree);
 TTavObjs GetListSelection(TNodeView* list);
 void SetListSelection(TNodeView* list, const TTavObjs& nodes);
-// Every node with a numbered key of `letter` among the nodes and below them.
-TTavObjs ExpandSelection(const TTavObjs& nodes, char letter);
-
-// ---------------------------------------------------------------- editing and counting
-
-// Stores (or with an empty text removes) the title in one undo step; a null
-// node aborts silently. `label` names the step ("Bezeichnung ändern").
-void RenameElement(TTavObj* node, const std::string& utf8Title,
-                   const std::string& label = "Bezeichnung");
-
-struct TCatalogCounts {
-    int Areas = 0;
-    int Topics = 0;
-    int Questions = 0;
-};
-// The areas, topics and questions in and below the nodes (given containers
-// are not counted themselves).
-TCatalogCounts CountCatalogElements(const TTavObjs& nodes, ITavObjFilter* filter = nullptr);

@@ -1,133 +1,143 @@
 #include "shell/EditCommands.h"
 
-#include "store/TavFile.h"
+#include "shell/Commands.h"
+#include "shell/EmptyEditor.h"
+#include "shell/HistoryDropDown.h"
+#include "shell/Images.h"
 #include "support/Messages.h"
+
+#include <QMenu>
+#include <QToolBar>
+#include <QToolButton>
 
 namespace {
 
-bool Before(TTavObj* a, TTavObj* b)
+// "&Rückgängig: {0}" with the step's name, or "Nicht möglich" without one.
+QString StepCaption(const char* format, const std::string& step)
 {
-    // b directly follows a among the nodes of their kind.
-    return a && a->NextOfKind() == b;
-}
-
-bool MoveToTop(const TTavObjs& nodes, bool doIt)
-{
-    bool moved = false;
-    for (size_t i = 0; i < nodes.size(); ++i) {
-        TTavObj* node = nodes[i];
-        TTavObj* previous = i > 0 ? nodes[i - 1] : nullptr;
-        for (;;) {
-            bool inPlace = previous ? Before(previous, node) : !node->CanMoveAmongKind(true);
-            if (inPlace || !node->CanMoveAmongKind(true))
-                break;
-            if (!doIt)
-                return true;
-            node->MoveAmongKind(true);
-            moved = true;
-        }
-    }
-    return moved;
-}
-
-bool MoveToBottom(const TTavObjs& nodes, bool doIt)
-{
-    bool moved = false;
-    for (size_t i = nodes.size(); i-- > 0;) {
-        TTavObj* node = nodes[i];
-        TTavObj* following = i + 1 < nodes.size() ? nodes[i + 1] : nullptr;
-        for (;;) {
-            bool inPlace = following ? Before(node, following) : !node->CanMoveAmongKind(false);
-            if (inPlace || !node->CanMoveAmongKind(false))
-                break;
-            if (!doIt)
-                return true;
-            node->MoveAmongKind(false);
-            moved = true;
-        }
-    }
-    return moved;
-}
-
-bool MoveUp(const TTavObjs& nodes, bool doIt)
-{
-    size_t start = 0;
-    if (!nodes.front()->CanMoveAmongKind(true)) {
-        // The leading run that already stands together at the top stays.
-        start = 1;
-        while (start < nodes.size() && Before(nodes[start - 1], nodes[start]))
-            ++start;
-    }
-    bool moved = false;
-    for (size_t i = start; i < nodes.size(); ++i) {
-        if (!nodes[i]->CanMoveAmongKind(true))
-            continue;
-        if (!doIt)
-            return true;
-        nodes[i]->MoveAmongKind(true);
-        moved = true;
-    }
-    return moved;
-}
-
-bool MoveDown(const TTavObjs& nodes, bool doIt)
-{
-    size_t end = nodes.size();
-    if (!nodes.back()->CanMoveAmongKind(false)) {
-        end = nodes.size() - 1;
-        while (end > 0 && Before(nodes[end - 1], nodes[end]))
-            --end;
-    }
-    bool moved = false;
-    for (size_t i = end; i-- > 0;) {
-        if (!nodes[i]->CanMoveAmongKind(false))
-            continue;
-        if (!doIt)
-            return true;
-        nodes[i]->MoveAmongKind(false);
-        moved = true;
-    }
-    return moved;
+    std::string name = step.empty() ? std::string("Nicht möglich")
+                                    : EscapeAmpersands(QString::fromStdString(step)).toStdString();
+    return QString::fromStdString(NewFormat(format, {name}));
 }
 
 } // namespace
 
-bool DoEditAction(int action, TTavObjs selection, bool doIt)
+TEditCommands::TEditCommands(TEmptyEditor* window, TEditorActions& actions)
+    : TCommandGroup(window, actions)
 {
-    if (selection.empty())
-        return false;
-    TTavFile* file = CleanSelection(selection);
-    if (!file || file->Access < 2)
-        return false;
-    if (action == eaCut || action == eaCopy || action == eaPaste)
-        return false;
-    if (action < eaDelete || action > eaMoveToEnd)
-        return false;
-    if (!selection.front()->Parent)
-        return false;
-    auto perform = [&](bool really) {
-        switch (action) {
-        case eaDelete:
-            if (really)
-                for (size_t i = selection.size(); i-- > 0;)
-                    selection[i]->Delete();
-            return true;
-        case eaMoveToTop:
-            return MoveToTop(selection, really);
-        case eaMoveUp:
-            return MoveUp(selection, really);
-        case eaMoveDown:
-            return MoveDown(selection, really);
-        default:
-            return MoveToBottom(selection, really);
+    TEditorActions& a = actions;
+    a.EditUndo =
+        MakeAction("actEditUndo", QStringLiteral("&Rückgängig"),
+                   {QKeySequence(Qt::CTRL | Qt::Key_Z), QKeySequence(Qt::ALT | Qt::Key_Backspace)},
+                   Images::miUndo);
+    a.EditRedo = MakeAction(
+        "actEditRedo", QStringLiteral("&Wiederherstellen"),
+        {QKeySequence(Qt::CTRL | Qt::Key_Y), QKeySequence(Qt::SHIFT | Qt::ALT | Qt::Key_Backspace)},
+        Images::miRedo);
+    a.EditCut =
+        MakeAction("actEditCut", QStringLiteral("&Ausschneiden"),
+                   {QKeySequence(Qt::CTRL | Qt::Key_X), QKeySequence(Qt::SHIFT | Qt::Key_Delete)},
+                   Images::miCut);
+    a.EditCopy =
+        MakeAction("actEditCopy", QStringLiteral("&Kopieren"),
+                   {QKeySequence(Qt::CTRL | Qt::Key_C), QKeySequence(Qt::CTRL | Qt::Key_Insert)},
+                   Images::miCopy);
+    a.EditPaste =
+        MakeAction("actEditPaste", QStringLiteral("&Einfügen"),
+                   {QKeySequence(Qt::CTRL | Qt::Key_V), QKeySequence(Qt::SHIFT | Qt::Key_Insert)},
+                   Images::miPaste);
+    for (QAction* action : {a.EditUndo, a.EditRedo, a.EditCut, a.EditCopy, a.EditPaste})
+        window->addAction(action);
+
+    OnTrigger(a.EditUndo, [window] { window->UndoSteps(1); });
+    OnTrigger(a.EditRedo, [window] { window->RedoSteps(1); });
+    OnTrigger(a.EditCut, [window] {
+        window->ExecuteEditCommand(eaCut, efWritable | efNotCurrent, ssFocused);
+    });
+    OnTrigger(a.EditCopy,
+              [window] { window->ExecuteEditCommand(eaCopy, efNotCurrent, ssFocused); });
+    OnTrigger(a.EditPaste, [window] {
+        window->ExecuteEditCommand(eaPaste, efWritable | efFallBackToCurrent, ssFocused);
+    });
+
+    FMenu = AddMenu(QStringLiteral("&Bearbeiten"));
+    FMenu->addAction(a.EditUndo);
+    FMenu->addAction(a.EditRedo);
+    FMenu->addSeparator();
+    FMenu->addAction(a.EditCut);
+    FMenu->addAction(a.EditCopy);
+    FMenu->addAction(a.EditPaste);
+}
+
+void TEditCommands::AddToToolBar(QToolBar* bar)
+{
+    const TEditorActions& a = Actions();
+    TEmptyEditor* window = Window();
+    bar->addSeparator();
+    bar->addAction(a.EditCut);
+    bar->addAction(a.EditCopy);
+    bar->addAction(a.EditPaste);
+    bar->addSeparator();
+
+    FUndoList = new THistoryDropDown(QStringLiteral("Rückgängig {0} Aktion|+en|Abbrechen"), window);
+    FUndoList->setObjectName(QStringLiteral("menuEditUndoList"));
+    FRedoList =
+        new THistoryDropDown(QStringLiteral("Wiederherstellen {0} Aktion|+en|Abbrechen"), window);
+    FRedoList->setObjectName(QStringLiteral("menuEditRedoList"));
+    connect(FUndoList, &QMenu::aboutToShow, window, [this] { FillHistoryList(FUndoList, true); });
+    connect(FRedoList, &QMenu::aboutToShow, window, [this] { FillHistoryList(FRedoList, false); });
+    connect(FUndoList, &THistoryDropDown::Chosen, window, [window](int count) {
+        RunCommand([&] { window->UndoSteps(count); });
+        window->ScheduleUpdate();
+    });
+    connect(FRedoList, &THistoryDropDown::Chosen, window, [window](int count) {
+        RunCommand([&] { window->RedoSteps(count); });
+        window->ScheduleUpdate();
+    });
+
+    FUndoButton = new QToolButton(bar);
+    FUndoButton->setDefaultAction(a.EditUndo);
+    FUndoButton->setMenu(FUndoList);
+    FUndoButton->setPopupMode(QToolButton::MenuButtonPopup);
+    bar->addWidget(FUndoButton);
+    FRedoButton = new QToolButton(bar);
+    FRedoButton->setDefaultAction(a.EditRedo);
+    FRedoButton->setMenu(FRedoList);
+    FRedoButton->setPopupMode(QToolButton::MenuButtonPopup);
+    bar->addWidget(FRedoButton);
+}
+
+void TEditCommands::FillHistoryList(THistoryDropDown* list, bool undo)
+{
+    QStringList names;
+    RunCommand([&] {
+        if (TTavFile* file = Window()->File()) {
+            std::vector<std::string> steps;
+            if (undo)
+                file->Undo->UndoNames(steps, 99);
+            else
+                file->Undo->RedoNames(steps, 99);
+            for (const auto& s : steps)
+                names << QString::fromStdString(s);
         }
-    };
-    if (!doIt)
-        return perform(false);
-    std::string typeName = GetTypeNaming(selection.front()->Key, NoCount);
-    auto transaction = file->BeginTransaction();
-    bool result = perform(true);
-    transaction->Commit(
-        NewFormat(int32_t(selection.size()), GetActionNaming(action, NoCount), {typeName}));
-    return result;
+    });
+    list->SetNames(names);
+}
+
+void TEditCommands::Update()
+{
+    const TEditorActions& a = Actions();
+    TEmptyEditor* window = Window();
+    TTavFile* file = window->File();
+    std::string undoName = file ? file->Undo->UndoName(0) : std::string();
+    std::string redoName = file ? file->Undo->RedoName(0) : std::string();
+    a.EditUndo->setText(StepCaption("&Rückgängig: {0}", undoName));
+    a.EditUndo->setEnabled(!undoName.empty());
+    a.EditRedo->setText(StepCaption("&Wiederherstellen: {0}", redoName));
+    a.EditRedo->setEnabled(!redoName.empty());
+
+    a.EditCut->setEnabled(window->QueryEditCommand(eaCut, efWritable | efNotCurrent, ssFocused));
+    a.EditCopy->setEnabled(window->QueryEditCommand(eaCopy, efNotCurrent, ssFocused));
+    a.EditPaste->setEnabled(
+        window->QueryEditCommand(eaPaste, efWritable | efFallBackToCurrent, ssFocused));
 }

@@ -1,22 +1,36 @@
 #pragma once
-// The edit commands on a selection of nodes (cut, copy, paste, delete, and
-// the four moves among siblings of the same kind), each performed as one
-// undo step named after the action and the nodes ("Aufgaben löschen").
+// The edit commands of a window: undo and redo with the drop-down lists of
+// the document's history, and cut, copy and paste on the window's selection.
 
-#include "store/TavObj.h"
+#include "shell/CommandGroup.h"
+#include "store/EditActions.h"
 
-enum TEditAction {
-    eaCut = 0,
-    eaCopy = 1,
-    eaPaste = 2,
-    eaDelete = 3,
-    eaMoveToTop = 4,
-    eaMoveUp = 5,
-    eaMoveDown = 6,
-    eaMoveToEnd = 7,
+class QToolButton;
+class THistoryDropDown;
+
+class TEditCommands : public TCommandGroup {
+    Q_OBJECT
+public:
+    // Makes the actions into the window's action table and the
+    // "&Bearbeiten" menu.
+    TEditCommands(TEmptyEditor* window, TEditorActions& actions);
+
+    void Update() override;
+    // Cut, copy, paste, and undo and redo with their drop-down lists.
+    void AddToToolBar(QToolBar* bar);
+
+    QMenu* Menu() const { return FMenu; }
+    THistoryDropDown* UndoList() const { return FUndoList; }
+    THistoryDropDown* RedoList() const { return FRedoList; }
+    QToolButton* UndoButton() const { return FUndoButton; }
+
+private:
+    // The names of the steps that the list offers, most recent first.
+    void FillHistoryList(THistoryDropDown* list, bool undo);
+
+    QMenu* FMenu;
+    THistoryDropDown* FUndoList = nullptr;
+    THistoryDropDown* FRedoList = nullptr;
+    QToolButton* FUndoButton = nullptr;
+    QToolButton* FRedoButton = nullptr;
 };
-
-// With doIt false only answers whether the action is possible. The
-// clipboard actions (cut, copy, paste) answer false until clipboard records
-// exist in the store.
-bool DoEditAction(int action, TTavObjs selection, bool doIt);

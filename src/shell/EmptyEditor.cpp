@@ -2,9 +2,13 @@
 
 #include "shell/Commands.h"
 #include "shell/EditCommands.h"
+#include "shell/FileCommands.h"
+#include "shell/HelpCommands.h"
 #include "shell/Images.h"
 #include "shell/Settings.h"
+#include "shell/ViewCommands.h"
 #include "shell/WindowPlacement.h"
+#include "store/EditActions.h"
 #include "support/Errors.h"
 #include "support/UserInteraction.h"
 
@@ -21,6 +25,7 @@
 #include <QToolBar>
 
 #include <algorithm>
+#include <initializer_list>
 
 namespace {
 
@@ -46,9 +51,18 @@ TEmptyEditor::TEmptyEditor(QWidget* parent) : QMainWindow(parent)
     FPlaceholder->setObjectName(QStringLiteral("Content"));
     FPlaceholder->setAlignment(Qt::AlignCenter);
     setCentralWidget(FPlaceholder);
-    CreateActions();
-    CreateMenus();
-    CreateToolBar();
+    menuBar()->setObjectName(QStringLiteral("MenuBar"));
+    // The menus in this order: file, edit, view, help.
+    FFileCommands = std::make_unique<TFileCommands>(this, FActions);
+    FEditCommands = std::make_unique<TEditCommands>(this, FActions);
+    FViewCommands = std::make_unique<TViewCommands>(this, FActions);
+    FHelpCommands = std::make_unique<THelpCommands>(this, FActions);
+    FToolBar = addToolBar(QStringLiteral("Standard"));
+    FToolBar->setObjectName(QStringLiteral("ToolBar"));
+    FToolBar->setFloatable(false);
+    FToolBar->setIconSize(QSize(16, 16));
+    FFileCommands->AddToToolBar(FToolBar);
+    FEditCommands->AddToToolBar(FToolBar);
     statusBar()->setObjectName(QStringLiteral("StatusBar"));
     setAcceptDrops(true);
     DefaultBounds();
@@ -75,14 +89,7 @@ void TEmptyEditor::InitializeEditor()
     FInitialized = true;
     // Again now that the window is complete: editors add their own defaults.
     DefaultBounds();
-    // The toolbar toggles, sorted by the bars' captions.
-    QList<QToolBar*> bars = findChildren<QToolBar*>();
-    std::sort(bars.begin(), bars.end(), [](QToolBar* a, QToolBar* b) {
-        return a->windowTitle().localeAwareCompare(b->windowTitle()) < 0;
-    });
-    FToolbarsMenu->clear();
-    for (QToolBar* bar : bars)
-        FToolbarsMenu->addAction(bar->toggleViewAction());
+    FViewCommands->ListToolBars();
     FDefaultLayout = saveState();
     RunCommand([this] { LoadPlacement(); });
     UpdateActions();
@@ -404,5 +411,52 @@ void TEmptyEditor::SetContent(QWidget* content)
 
 void TEmptyEditor::InsertMenu(QMenu* menu)
 {
-    menuBar()->insertMenu(FHelpMenu->menuAction(), menu);
+    menuBar()->insertMenu(HelpMenu()->menuAction(), menu);
+}
+
+void TEmptyEditor::UpdateActions()
+{
+    for (TCommandGroup* group : std::initializer_list<TCommandGroup*>{
+             FFileCommands.get(), FEditCommands.get(), FViewCommands.get(), FHelpCommands.get()})
+        group->Update();
+}
+
+QMenu* TEmptyEditor::FileMenu() const
+{
+    return FFileCommands->Menu();
+}
+
+QMenu* TEmptyEditor::EditMenu() const
+{
+    return FEditCommands->Menu();
+}
+
+QMenu* TEmptyEditor::ViewMenu() const
+{
+    return FViewCommands->Menu();
+}
+
+QMenu* TEmptyEditor::HelpMenu() const
+{
+    return FHelpCommands->Menu();
+}
+
+QMenu* TEmptyEditor::RecentFilesMenu() const
+{
+    return FFileCommands->RecentFilesMenu();
+}
+
+THistoryDropDown* TEmptyEditor::UndoList() const
+{
+    return FEditCommands->UndoList();
+}
+
+THistoryDropDown* TEmptyEditor::RedoList() const
+{
+    return FEditCommands->RedoList();
+}
+
+QToolButton* TEmptyEditor::UndoButton() const
+{
+    return FEditCommands->UndoButton();
 }

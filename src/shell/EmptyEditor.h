@@ -5,26 +5,23 @@
 // status bar with the busy state, window title, placement, dropped files,
 // and the link between the window and the document it shows.
 
+#include "shell/CommandGroup.h"
+#include "shell/ITavEditor.h"
 #include "shell/TavFactory.h"
 
 #include <QMainWindow>
+
+#include <memory>
 
 class QLabel;
 class QMenu;
 class QToolBar;
 class QToolButton;
+class TEditCommands;
+class TFileCommands;
+class THelpCommands;
 class THistoryDropDown;
-
-// What the document store and the editor registry know of a window.
-class ITavEditor : public ITavFileObserver {
-public:
-    virtual TTavFileRef GetFileRef() const = 0;
-    virtual void SetFile(const TTavFileRef& file) = 0;
-    virtual QWidget* GetForm() = 0;
-    virtual void CommitEdits() = 0;
-    virtual void BringToFrontAsync() = 0;
-    virtual bool SelectNode(TTavObj* node) = 0;
-};
+class TViewCommands;
 
 // Sources of the edit commands: tree, list, question text, answer text, and
 // whichever view last had the focus.
@@ -45,9 +42,7 @@ public:
     explicit TEmptyEditor(QWidget* parent = nullptr);
     ~TEmptyEditor() override;
 
-    // The creation steps that need the finished window (placement, toolbar
-    // list); called once by whoever creates the window.
-    void InitializeEditor();
+    void InitializeEditor() override;
 
     // ITavFileObserver
     void TavFileNotify(int code, TTavBaseClass* object) override;
@@ -85,41 +80,24 @@ public:
     void ScheduleUpdate();
 
     // The commands of the base window.
-    struct TActions {
-        QAction* FileNew;
-        QAction* FileOpen;
-        QAction* FileSave;
-        QAction* FileSaveAs;
-        QAction* FileSaveCopy;
-        QAction* FileSaveAll;
-        QAction* FileClose;
-        QAction* FilePrint;
-        QAction* FileElevateLevel;
-        QAction* FileOpenAgain[9];
-        QAction* FileQuit;
-        QAction* EditUndo;
-        QAction* EditRedo;
-        QAction* EditCut;
-        QAction* EditCopy;
-        QAction* EditPaste;
-        QAction* ViewReset;
-        QAction* HelpHelp;
-        QAction* HelpInfo;
-    };
+    using TActions = TEditorActions;
     const TActions& Actions() const { return FActions; }
-    QMenu* FileMenu() const { return FFileMenu; }
-    QMenu* EditMenu() const { return FEditMenu; }
-    QMenu* ViewMenu() const { return FViewMenu; }
-    QMenu* HelpMenu() const { return FHelpMenu; }
-    QMenu* RecentFilesMenu() const { return FRecentMenu; }
+    QMenu* FileMenu() const;
+    QMenu* EditMenu() const;
+    QMenu* ViewMenu() const;
+    QMenu* HelpMenu() const;
+    QMenu* RecentFilesMenu() const;
     QToolBar* StandardToolBar() const { return FToolBar; }
-    THistoryDropDown* UndoList() const { return FUndoList; }
-    THistoryDropDown* RedoList() const { return FRedoList; }
-    QToolButton* UndoButton() const { return FUndoButton; }
+    THistoryDropDown* UndoList() const;
+    THistoryDropDown* RedoList() const;
+    QToolButton* UndoButton() const;
 
     // Undo or redo `count` steps of the document.
     void UndoSteps(int count);
     void RedoSteps(int count);
+    // The default rectangle and the designed toolbar layout, kept as the
+    // window's placement.
+    void ResetLayout();
 
 protected:
     // Called by the notification entry for every notification of the
@@ -141,30 +119,18 @@ protected:
     void dropEvent(QDropEvent* event) override;
 
 private:
-    void CreateActions();
-    void CreateMenus();
-    void CreateToolBar();
     void Reregister();
     void RunIdle();
-    void FillHistoryList(THistoryDropDown* list, bool undo);
-    void ResetLayout();
-    void ShowHelp();
-    void ShowInfo();
 
     TTavFileRef FFileRef;
     QString FTitle;
     TActions FActions{};
-    QMenu* FFileMenu = nullptr;
-    QMenu* FEditMenu = nullptr;
-    QMenu* FViewMenu = nullptr;
-    QMenu* FToolbarsMenu = nullptr;
-    QMenu* FHelpMenu = nullptr;
-    QMenu* FRecentMenu = nullptr;
+    // The command groups fill their part of FActions.
+    std::unique_ptr<TFileCommands> FFileCommands;
+    std::unique_ptr<TEditCommands> FEditCommands;
+    std::unique_ptr<TViewCommands> FViewCommands;
+    std::unique_ptr<THelpCommands> FHelpCommands;
     QToolBar* FToolBar = nullptr;
-    QToolButton* FUndoButton = nullptr;
-    QToolButton* FRedoButton = nullptr;
-    THistoryDropDown* FUndoList = nullptr;
-    THistoryDropDown* FRedoList = nullptr;
     QLabel* FPlaceholder = nullptr;
     QByteArray FDefaultLayout;
     bool FInitialized = false;

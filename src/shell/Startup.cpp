@@ -137,7 +137,7 @@ TEmptyEditor* StartQuorvat(const QStringList& files)
 void EndQuorvat()
 {
     SetTerminating(true);
-    TEmptyEditor* main = MainEditor();
+    auto* main = dynamic_cast<TEmptyEditor*>(MainEditor());
     std::vector<TEmptyEditor*> windows = EditorWindows();
     // Windows still open when the program ends (the quit command) keep
     // their placement as if they had been closed.

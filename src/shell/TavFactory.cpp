@@ -1,7 +1,6 @@
 #include "shell/TavFactory.h"
 
 #include "shell/CommonData.h"
-#include "shell/EmptyEditor.h"
 #include "shell/NewFileDialog.h"
 #include "store/FileSystem.h"
 #include "support/Errors.h"
@@ -10,6 +9,7 @@
 #include "support/UserInteraction.h"
 
 #include <QCoreApplication>
+#include <QWidget>
 
 #include <algorithm>
 #include <cerrno>
@@ -27,8 +27,8 @@ class TTavFileInterface;
 
 std::vector<TEditorEntry> registry;
 std::vector<TTavFileInterface*> openFiles;
-std::vector<TEmptyEditor*> openEditors;
-TEmptyEditor* mainEditor = nullptr;
+std::vector<ITavEditor*> openEditors;
+ITavEditor* mainEditor = nullptr;
 bool editorsShown = false;
 bool closingExplicitly = false;
 bool terminating = false;
@@ -262,19 +262,19 @@ TTavFileRef OpenTavFile(const QString& name, bool showEditor, bool asReference,
     return ref;
 }
 
-TEmptyEditor* OpenTavEditor(const TTavFileRef& file, bool newWindow)
+ITavEditor* OpenTavEditor(const TTavFileRef& file, bool newWindow)
 {
     TTavFile* document = file->GetFile();
-    TEmptyEditor* editor = nullptr;
+    ITavEditor* editor = nullptr;
     if (!newWindow)
-        editor = dynamic_cast<TEmptyEditor*>(document->FindEditor());
+        editor = dynamic_cast<ITavEditor*>(document->FindEditor());
     if (!editor) {
         const TEditorEntry* entry = EditorEntryFor(*document);
         if (!entry)
             ShowErrorAndAbort("Die Datei\r\n\r\n{0}\r\n\r\nkann nicht bearbeitet werden.",
                               document->ShortName());
         editor = entry->Editor();
-        editor->setAttribute(Qt::WA_DeleteOnClose);
+        editor->GetForm()->setAttribute(Qt::WA_DeleteOnClose);
         try {
             editor->InitializeEditor();
             editor->SetFile(file);
@@ -283,7 +283,7 @@ TEmptyEditor* OpenTavEditor(const TTavFileRef& file, bool newWindow)
             throw;
         }
     }
-    editor->show();
+    editor->GetForm()->show();
     editor->ActivateEditor();
     if (!document->FileName.empty() && HasCommonData())
         CommonData().FileHistory().Add(QString::fromStdString(document->FileName));
@@ -377,14 +377,14 @@ void CloseTavFile(const TTavFileRef& ref)
             return;
         }
         TTavFile* file = keep->GetFile();
-        std::vector<TEmptyEditor*> editors;
+        std::vector<ITavEditor*> editors;
         for (int i = 0; i < file->ObserverCount(); ++i)
             if (file->Observer(i)->IsEditorOf(file))
-                if (auto* editor = dynamic_cast<TEmptyEditor*>(file->Observer(i)))
+                if (auto* editor = dynamic_cast<ITavEditor*>(file->Observer(i)))
                     editors.push_back(editor);
-        for (TEmptyEditor* editor : editors) {
+        for (ITavEditor* editor : editors) {
             editor->SetFile(nullptr);
-            editor->close();
+            editor->GetForm()->close();
         }
     } catch (...) {
         closingExplicitly = false;
@@ -421,17 +421,17 @@ std::vector<TTavFileRef> OpenDocuments()
     return result;
 }
 
-void AddTavEditor(TEmptyEditor* editor)
+void AddTavEditor(ITavEditor* editor)
 {
     if (std::find(openEditors.begin(), openEditors.end(), editor) != openEditors.end())
         return;
     openEditors.push_back(editor);
     if (mainEditor && editor != mainEditor)
-        mainEditor->hide();
+        mainEditor->GetForm()->hide();
     editorsShown = true;
 }
 
-void RemoveTavEditor(TEmptyEditor* editor)
+void RemoveTavEditor(ITavEditor* editor)
 {
     auto it = std::find(openEditors.begin(), openEditors.end(), editor);
     if (it == openEditors.end())
@@ -442,23 +442,23 @@ void RemoveTavEditor(TEmptyEditor* editor)
     if (closingExplicitly) {
         editorsShown = false;
         if (mainEditor)
-            mainEditor->show();
+            mainEditor->GetForm()->show();
     } else if (editorsShown) {
         RequestQuit();
     }
 }
 
-const std::vector<TEmptyEditor*>& OpenEditors()
+const std::vector<ITavEditor*>& OpenEditors()
 {
     return openEditors;
 }
 
-void SetMainEditor(TEmptyEditor* editor)
+void SetMainEditor(ITavEditor* editor)
 {
     mainEditor = editor;
 }
 
-TEmptyEditor* MainEditor()
+ITavEditor* MainEditor()
 {
     return mainEditor;
 }

@@ -5,6 +5,7 @@
 // hides and shows the empty main window and ends the program), and the file
 // commands open, new, save, close and save-all.
 
+#include "shell/ITavEditor.h"
 #include "store/TavFile.h"
 
 #include <QString>
@@ -13,20 +14,8 @@
 #include <memory>
 #include <vector>
 
-class TEmptyEditor;
-
-// The counted handle through which windows and other documents hold an open
-// document; the last reference destroys the document.
-class ITavFile {
-public:
-    virtual ~ITavFile() = default;
-    virtual TTavFile* GetFile() const = 0;
-    virtual TTavUndo* GetUndo() const = 0;
-};
-using TTavFileRef = std::shared_ptr<ITavFile>;
-
 // Creates an editor window (not yet showing a document).
-using TEditorFactory = std::function<TEmptyEditor*()>;
+using TEditorFactory = std::function<ITavEditor*()>;
 // Initialises a new document (normally its properties dialog); may abort.
 using TNewDocProc = std::function<void(TTavFile&)>;
 
@@ -50,7 +39,7 @@ TTavFileRef IsTavFileOpened(const QString& name);
 TTavFileRef OpenTavFile(const QString& name, bool showEditor, bool asReference = false,
                         const TTavFileClass* requiredClass = nullptr);
 // Shows the document in its editor window (an existing one unless newWindow).
-TEmptyEditor* OpenTavEditor(const TTavFileRef& file, bool newWindow = false);
+ITavEditor* OpenTavEditor(const TTavFileRef& file, bool newWindow = false);
 bool GetTavOpenFileName(QString& name, const TTavFileClass* docClass = nullptr);
 bool OpenTavFileWithDialog(const TTavFileClass* docClass = nullptr);
 // Asks for the class when none is given and more than one has an editor.
@@ -69,12 +58,12 @@ bool QuerySaveAllFiles(int mode);
 std::vector<TTavFileRef> OpenDocuments();
 
 // The list of editor windows that show a document.
-void AddTavEditor(TEmptyEditor* editor);
-void RemoveTavEditor(TEmptyEditor* editor);
-const std::vector<TEmptyEditor*>& OpenEditors();
+void AddTavEditor(ITavEditor* editor);
+void RemoveTavEditor(ITavEditor* editor);
+const std::vector<ITavEditor*>& OpenEditors();
 // The empty main window that the editor list hides and shows again.
-void SetMainEditor(TEmptyEditor* editor);
-TEmptyEditor* MainEditor();
+void SetMainEditor(ITavEditor* editor);
+ITavEditor* MainEditor();
 // Set while the program ends: closing windows then changes nothing else.
 void SetTerminating(bool flag);
 bool IsTerminating();

@@ -7,10 +7,10 @@
 
 #include "catalog/CatalogEditor.h"
 #include "catalog/NodeViews.h"
-#include "shell/EditCommands.h"
 #include "shell/Images.h"
 #include "shell/Startup.h"
 #include "shell/TavFactory.h"
+#include "store/EditActions.h"
 #include "store/TavCatalog.h"
 #include "support/UserInteraction.h"
 
@@ -246,6 +246,20 @@ private slots:
         // The catalog root: no question panels at all.
         ShowInTree(Root());
         QTRY_COMPARE(Panel("StatusDomains"), QString());
+    }
+
+    void domainLabelsOutsideAscii()
+    {
+        // Domain characters are stored as Windows-1252; the panel shows them
+        // as typed, at the positions of the question's domains.
+        TTavObj* question = Question(0, 0, 1);
+        Transaction(File(), "Bereiche", [&] {
+            ObjSetText(Root(), Keys::berz, "ÄBCß");
+            ObjSetInteger(question, Keys::berx, 1 | 8, 0);
+        });
+        ShowInTree(question);
+        QTRY_COMPARE(Summary(), QStringLiteral("Aufgabe 1.1.2"));
+        QCOMPARE(Panel("StatusDomains"), QStringLiteral("Ä  ß") + QString(12, QLatin1Char(' ')));
     }
 
     void statesAndOverlays()

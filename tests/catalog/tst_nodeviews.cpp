@@ -103,14 +103,14 @@ private slots:
         TTavObj* question =
             NthOfLetter(NthOfLetter(NthOfLetter(file->Root, 'G', 0), 'T', 0), 'F', 0);
         // Without berz: the default characters.
-        QCOMPARE(GetDomainChars(question, 1, 0xFFFF), std::string("123456789ABCDEFG"));
-        ObjSetString(file->Root, Keys::berz, TStoredText::FromBytes("AB"));
-        QCOMPARE(GetDomainChars(question, 0, 0xFFFF), std::string("AB"));
-        QCOMPARE(GetDomainChars(question, 1, 0xFFFF), std::string("AB3456789ABCDEFG"));
-        QCOMPARE(GetDomainChars(question, 1, 2), " B" + std::string(14, ' '));
-        QCOMPARE(GetDomainChars(question, 1, 0x8001), "A" + std::string(14, ' ') + "G");
-        ObjSetString(file->Root, Keys::berz, TStoredText::FromBytes("A C"));
-        QCOMPARE(GetDomainChars(question, 3, 0xFFFF), std::string("A?C456789ABCDEFG"));
+        QCOMPARE(GetDomainChars(question, 1, 0xFFFF).Bytes(), std::string("123456789ABCDEFG"));
+        ObjSetText(file->Root, Keys::berz, "AB");
+        QCOMPARE(GetDomainChars(question, 0, 0xFFFF).Bytes(), std::string("AB"));
+        QCOMPARE(GetDomainChars(question, 1, 0xFFFF).Bytes(), std::string("AB3456789ABCDEFG"));
+        QCOMPARE(GetDomainChars(question, 1, 2).Bytes(), " B" + std::string(14, ' '));
+        QCOMPARE(GetDomainChars(question, 1, 0x8001).Bytes(), "A" + std::string(14, ' ') + "G");
+        ObjSetText(file->Root, Keys::berz, "A C");
+        QCOMPARE(GetDomainChars(question, 3, 0xFFFF).Bytes(), std::string("A?C456789ABCDEFG"));
     }
 
     void imagesAndOverlays()
@@ -265,6 +265,21 @@ private slots:
         QCOMPARE(list.topLevelItemCount(), 6);
         CheckListDeletion(&list, added, true);
         QCOMPARE(list.topLevelItemCount(), 5);
+        QCOMPARE(LookupMismatch(&list), QString());
+    }
+
+    void selectionEntryRows()
+    {
+        // The entries of an exam are data nodes: numbered rows, no title.
+        auto exams = TTavFile::CreateNew(TTavExam::ClassInfo());
+        TTavObj* exam = AddChild(exams->Root, MAKETYPE_NO('A', 1));
+        for (int n = 1; n <= 3; ++n)
+            AddChild(exam, MAKETYPE_NO('a', n));
+        TNodeView list(TNodeView::vkList);
+        list.AttachLookupTable();
+        PutChildrenIntoListView(exam, &list);
+        QCOMPARE(RowTexts(&list), QStringList({"    1", "    2", "    3"}));
+        QVERIFY(list.topLevelItem(0)->font(0).italic());
         QCOMPARE(LookupMismatch(&list), QString());
     }
 

@@ -18,6 +18,7 @@
 #include "store/TavSession.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QLabel>
 #include <QListWidget>
 #include <QMenu>
@@ -195,7 +196,7 @@ private slots:
         QString path = Catalog(QStringLiteral("zwei.kat"));
         TTavFileRef ref = OpenTavFile(path, true);
         TEmptyEditor* first = EditorOf(ref);
-        TEmptyEditor* second = OpenTavEditor(ref, true);
+        auto* second = dynamic_cast<TEmptyEditor*>(OpenTavEditor(ref, true));
         QVERIFY(first && second && first != second);
         MakeSteps(*ref->GetFile(), 1);
         QVERIFY(ref->GetFile()->Modified);
@@ -409,10 +410,14 @@ private slots:
         QVERIFY(qAbs(splash->geometry().center().y() - area.center().y()) <= 1);
         if (qEnvironmentVariableIsSet("QUORVAT_TEST_PICTURES"))
             splash->grab().save(qEnvironmentVariable("QUORVAT_TEST_PICTURES") + "/splash.png");
+        // The window stays for its close timer and fade-out (1 s in all), then
+        // goes by itself.
+        QElapsedTimer shown;
+        shown.start();
         splash->StartCloseTimer();
-        QTest::qWait(500);
         QVERIFY(splash);
         QTRY_VERIFY_WITH_TIMEOUT(splash.isNull(), 3000);
+        QVERIFY2(shown.elapsed() >= 500, qPrintable(QString::number(shown.elapsed())));
     }
 
     void resetRestoresTheDefaultRectangle()
