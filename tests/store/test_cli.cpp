@@ -3,6 +3,7 @@
 #include "StoreTestUtil.h"
 #include "store/FileSystem.h"
 #include "store/TavObj.h"
+#include "store/TavOpen.h"
 
 #include <gtest/gtest.h>
 
@@ -45,7 +46,7 @@ TEST(Cli, SampleCopyRoundTrip)
     }
     // The same after changes made through the node operations and a save.
     {
-        auto file = TTavFile::OpenFile(TTavCatalog::ClassInfo(), sample, TOpenMode::ReadWrite);
+        auto file = OpenTavDocument(sample, TOpenMode::ReadWrite);
         TTavObj* area = file->Root->FirstOfLetter('G');
         TTavObj* topic = area->FirstOfLetter('T');
         ObjSetText(topic, Keys::titl, "Geänderter Titel");
