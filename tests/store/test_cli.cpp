@@ -17,9 +17,10 @@ struct TRun {
     std::string Output;
 };
 
-TRun RunCli(const std::string& arguments)
+// The output read is stdout and stderr, unless `redirect` says otherwise.
+TRun RunCli(const std::string& arguments, const std::string& redirect = "2>&1")
 {
-    std::string command = std::string(QUORVAT_CLI) + " " + arguments + " 2>&1";
+    std::string command = std::string(QUORVAT_CLI) + " " + arguments + " " + redirect;
     FILE* pipe = popen(command.c_str(), "r");
     std::string output;
     char buffer[4096];
@@ -201,4 +202,31 @@ TEST(Cli, PackAndUnpack)
     EXPECT_EQ(RunCli("pack " + std::string(dir / "fehlt.txt") + " " + std::string(dir / "x")).Code,
               1);
     EXPECT_EQ(RunCli("unpack nur-eine-datei").Code, 2);
+}
+
+// A truncated copy of a catalog: the tool reads what is there and says on
+// stderr, once, which part could not be read.
+TEST(Cli, DamagedFileWarningOnStderr)
+{
+    TTempDir dir;
+    std::string sample = dir / "sample.kat";
+    ASSERT_EQ(RunCli("sample " + sample + " --areas 3 --topics 1 --questions 2").Code, 0);
+    TBytes bytes = ReadFileBytes(sample);
+    std::string cut = dir / "abgeschnitten.kat";
+    WriteFileBytes(cut, TBytes(bytes.begin(), bytes.end() - 10));
+    TRun errors = RunCli("dump " + cut, "2>&1 >/dev/null");
+    EXPECT_EQ(errors.Code, 0);
+    EXPECT_EQ(errors.Output, "Die Datei\r\n\r\n" + cut +
+                                 "\r\n\r\nist beschädigt. Folgende Teile konnten nicht gelesen "
+                                 "werden:\r\n\r\ndas Ende der Datei (es fehlen 10 Bytes)\r\n\r\n"
+                                 "Speichern Sie die Datei mit \"Speichern unter\" unter einem "
+                                 "neuen Namen, um die lesbaren Daten zu retten.\n");
+    TRun dump = RunCli("dump " + cut, "2>/dev/null");
+    EXPECT_EQ(dump.Code, 0);
+    EXPECT_NE(dump.Output.find("G002"), std::string::npos) << dump.Output;
+    EXPECT_EQ(dump.Output.find("G003"), std::string::npos) << dump.Output;
+    // The readable part is saved under a new name and opens without damage.
+    std::string rescued = dir / "gerettet.kat";
+    ASSERT_EQ(RunCli("copy " + cut + " " + rescued, "2>/dev/null").Code, 0);
+    EXPECT_EQ(RunCli("dump " + rescued, "2>&1 >/dev/null").Output, "");
 }
