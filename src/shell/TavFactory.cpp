@@ -179,8 +179,9 @@ TTavFileRef OpenTavFile(const QString& name, bool showEditor, bool asReference,
     if (showEditor && !asReference && file->TestedLevels() < 3 && HasTavFileEditor(*file) &&
         !(file->FileName.empty() || IsReadOnlyFile(file->FileName))) {
         // Opened before as a reference, where only the reading password was
-        // asked: editing needs the levels above it, as a fresh opening would.
-        if (!file->CheckRemainingPasswords())
+        // asked and other processes were not asked to keep off: editing
+        // needs both, as a fresh opening would.
+        if (!CheckSoleUse(*file) || !file->CheckRemainingPasswords())
             Abort();
     }
     if (showEditor)

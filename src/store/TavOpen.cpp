@@ -164,6 +164,24 @@ std::unique_ptr<TTavFile> OpenTavDocument(const std::string& name, TOpenMode mod
     return OpenTavDocument(path, options);
 }
 
+bool CheckSoleUse(TTavFile& file)
+{
+    int fd = GetStreamHandle(file.Stream.get());
+    if (fd < 0)
+        return true;
+    for (;;) {
+        bool sole = LockHandle(fd, true);
+        int code = errno;
+        LockHandle(fd, false); // back to the lock of every opener
+        if (sole)
+            return true;
+        std::string text =
+            NewFormat(OpenErrorText, {NonBreakingString(file.FileName), UseSysErrorMessage(code)});
+        if (UserInteraction().Message(TMsgKind::Error, text, TMsgButtons::AbortRetry) != idRetry)
+            return false;
+    }
+}
+
 void CheckRequiredClass(const TTavFile& file, const TTavFileClass* requiredClass,
                         const std::string& name)
 {

@@ -56,6 +56,12 @@ std::unique_ptr<TTavFile> OpenTavDocument(const std::string& name,
 // -1 when the user gives up.
 int OpenHandleWithErrorDisplay(std::string& name, TOpenMode mode, bool offerSearch);
 
+// Before a document opened read-only (as a reference of another document)
+// is shown for changing: true when no other process has its file open;
+// otherwise the open dialog with the message for a file in use (Abort/Retry),
+// false when the user gives up. The document keeps its shared lock.
+bool CheckSoleUse(TTavFile& file);
+
 // Shows "Der Typ der Datei ... ist für den gewünschten Zweck falsch." and
 // ends with EAbort unless the document has the required class (or none is
 // required).

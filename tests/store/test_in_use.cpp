@@ -311,3 +311,32 @@ TEST(FilesInUse, AccessTestRefusesAFileOpenElsewhere)
         EXPECT_TRUE(file->Modified);
     }
 }
+
+// A document opened as a reference holds its file for reading only; before
+// it is shown for changing, no other process may have the file open.
+TEST(FilesInUse, ReferenceOpenedForChanging)
+{
+    TTempDir dir;
+    std::string name = SampleFileOnDisk(dir, "Verweis");
+    TScriptedInteraction ui;
+    TUserInteractionScope scope(&ui);
+    TTavOpenOptions options;
+    options.AsReference = true;
+    std::string opened = name;
+    auto file = OpenTavDocument(opened, options);
+    THelper other;
+    ASSERT_EQ(other.Ask("open ro " + name), "ok");
+    ui.Answers = {idRetry, idAbort};
+    EXPECT_FALSE(CheckSoleUse(*file));
+    ASSERT_EQ(ui.Messages.size(), 2u);
+    EXPECT_EQ(ui.Messages[1].Text, "Beim Öffnen der Datei\r\n\r\n" + name +
+                                       "\r\n\r\nist der folgende Fehler aufgetreten:\r\n\r\n" +
+                                       InUse);
+    // The document still holds the file: no one else may open it for changing.
+    ASSERT_EQ(other.Ask("close"), "ok");
+    EXPECT_TRUE(Contains(other.Ask("open rw " + name), InUse));
+    ui.Messages.clear();
+    EXPECT_TRUE(CheckSoleUse(*file));
+    EXPECT_TRUE(ui.Messages.empty());
+    EXPECT_TRUE(Contains(other.Ask("open rw " + name), InUse));
+}
