@@ -226,8 +226,8 @@ int OpenHandleReadWrite(const std::string& name)
 int OpenHandleForEditing(const std::string& name)
 {
     int fd = OpenLocked(name, O_RDONLY, true);
-    // Turning the exclusive lock into a shared one never lets another
-    // exclusive locker in between.
+    // No one else had it open; the exclusive lock now gives way to a shared
+    // one, so that readers may come.
     if (fd >= 0 && !LockHandle(fd, false)) {
         int code = errno;
         close(fd);

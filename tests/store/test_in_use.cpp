@@ -20,6 +20,7 @@
 #include <iostream>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <vector>
 
 namespace {
 
@@ -93,12 +94,19 @@ public:
         int in[2], out[2];
         EXPECT_EQ(pipe2(in, O_CLOEXEC), 0);
         EXPECT_EQ(pipe2(out, O_CLOEXEC), 0);
+        std::string marker = std::string(HelperVariable) + "=1";
+        std::vector<char*> environment;
+        for (char** e = environ; *e; ++e)
+            environment.push_back(*e);
+        environment.push_back(marker.data());
+        environment.push_back(nullptr);
+        char name[] = "helper";
+        char* arguments[] = {name, nullptr};
         FPid = fork();
         if (FPid == 0) {
             dup2(in[0], 0);
             dup2(out[1], 1);
-            setenv(HelperVariable, "1", 1);
-            execl("/proc/self/exe", "helper", static_cast<char*>(nullptr));
+            execve("/proc/self/exe", arguments, environment.data());
             _exit(127);
         }
         close(in[0]);
