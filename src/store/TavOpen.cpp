@@ -25,13 +25,6 @@ const char* const DamagedFileText =
     "werden:\r\n\r\n{1}\r\n\r\nSpeichern Sie die Datei mit \"Speichern unter\" unter einem "
     "neuen Namen, um die lesbaren Daten zu retten.";
 
-std::vector<const TTavFileClass*>& Classes()
-{
-    static std::vector<const TTavFileClass*> classes = {
-        &TTavCatalog::ClassInfo(), &TTavExam::ClassInfo(), &TTavSession::ClassInfo()};
-    return classes;
-}
-
 uint32_t ReadLE32(const uint8_t* p)
 {
     return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
@@ -83,18 +76,14 @@ void ShowDamage(const TTavFile& file, const std::string& name)
 
 const std::vector<const TTavFileClass*>& TavFileClasses()
 {
-    return Classes();
-}
-
-void RegisterTavFileClass(const TTavFileClass& cls)
-{
-    if (!TavFileClassOfKey(cls.RootKey))
-        Classes().push_back(&cls);
+    static const std::vector<const TTavFileClass*> classes = {
+        &TTavCatalog::ClassInfo(), &TTavExam::ClassInfo(), &TTavSession::ClassInfo()};
+    return classes;
 }
 
 const TTavFileClass* TavFileClassOfKey(TTavKey key)
 {
-    for (const TTavFileClass* cls : Classes())
+    for (const TTavFileClass* cls : TavFileClasses())
         if (cls->RootKey == key)
             return cls;
     return nullptr;

@@ -13,11 +13,9 @@
 #include <string>
 #include <vector>
 
-// The registered document classes in registration order: catalog, exam
-// collection and learning session come first.
+// The document classes, registered once in this order: catalog, exam
+// collection, learning session.
 const std::vector<const TTavFileClass*>& TavFileClasses();
-// Adds a class unless one with its root key is registered.
-void RegisterTavFileClass(const TTavFileClass& cls);
 // The first registered class with this root key, or null.
 const TTavFileClass* TavFileClassOfKey(TTavKey key);
 
