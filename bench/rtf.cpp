@@ -21,6 +21,7 @@
 #include "store/TavCatalog.h"
 #include "store/TavFile.h"
 #include "store/TavObj.h"
+#include "store/TavOpen.h"
 
 #include <QGuiApplication>
 #include <QTextDocument>
@@ -131,7 +132,7 @@ int main(int argc, char** argv)
                        " --questions " + questions + " --text-bytes " + textBytes;
     if (!Shell(make))
         return 1;
-    auto file = TTavFile::OpenFile(TTavCatalog::ClassInfo(), name, TOpenMode::ReadOnly);
+    auto file = OpenTavDocument(name, TOpenMode::ReadOnly);
     std::vector<TTavObj*> texts;
     Collect(file->Root, texts);
     size_t rtfBytes = 0;

@@ -15,6 +15,7 @@
 #include "store/TavCatalog.h"
 #include "store/TavFile.h"
 #include "store/TavObj.h"
+#include "store/TavOpen.h"
 
 #include <algorithm>
 #include <chrono>
@@ -84,7 +85,7 @@ int main(int argc, char** argv)
         pid_t pid = fork();
         if (pid == 0) {
             auto start = Clock::now();
-            auto doc = TTavFile::OpenFile(TTavCatalog::ClassInfo(), file, TOpenMode::ReadWrite);
+            auto doc = OpenTavDocument(file, TOpenMode::ReadWrite);
             int n = CountLists(doc->Root);
             double t = Seconds(start);
             char line[64];
@@ -110,7 +111,7 @@ int main(int argc, char** argv)
     double save = 1e30;
     {
         Run("cp " + file + " " + copy);
-        auto doc = TTavFile::OpenFile(TTavCatalog::ClassInfo(), copy, TOpenMode::ReadWrite);
+        auto doc = OpenTavDocument(copy, TOpenMode::ReadWrite);
         for (int round = 0; round < 3; ++round) {
             TTavObj* question = doc->Root->FindChild(MakeKey("G00A"), false);
             question = question ? question->FindChild(MakeKey("T00A"), false) : nullptr;

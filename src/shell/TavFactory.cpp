@@ -3,17 +3,15 @@
 #include "shell/CommonData.h"
 #include "shell/NewFileDialog.h"
 #include "store/FileSystem.h"
+#include "store/TavOpen.h"
 #include "support/Errors.h"
 #include "support/Messages.h"
-#include "support/Stream.h"
 #include "support/UserInteraction.h"
 
 #include <QCoreApplication>
 #include <QWidget>
 
 #include <algorithm>
-#include <cerrno>
-#include <unistd.h>
 
 namespace {
 
@@ -52,86 +50,19 @@ private:
     std::unique_ptr<TTavFile> FFile;
 };
 
-std::string FileNameText(const std::string& name)
-{
-    return NonBreakingString(name);
-}
+const char* const CannotEditText = "Die Datei\r\n\r\n{0}\r\n\r\nkann nicht bearbeitet werden.";
 
-const TEditorEntry* EntryForKey(TTavKey key)
+const TEditorEntry* EditorEntryFor(TTavKey rootKey)
 {
     for (const auto& entry : registry)
-        if (entry.DocClass->RootKey == key)
+        if (entry.DocClass->RootKey == rootKey && entry.Editor)
             return &entry;
     return nullptr;
 }
 
 const TEditorEntry* EditorEntryFor(const TTavFile& file)
 {
-    for (const auto& entry : registry)
-        if (entry.DocClass->RootKey == file.RootKey() && entry.Editor)
-            return &entry;
-    return nullptr;
-}
-
-uint32_t ReadLE32(const uint8_t* p)
-{
-    return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
-}
-
-// Opens the file for shared reading; on failure asks whether to search for
-// it (offerSearch) or to retry. -1 when the user gives up.
-int OpenHandleWithErrorDisplay(std::string& name, bool offerSearch)
-{
-    for (;;) {
-        int fd = OpenHandleReadOnly(name);
-        if (fd >= 0)
-            return fd;
-        int code = errno;
-        std::string text = NewFormat("Beim Öffnen der Datei\r\n\r\n{0}\r\n\r\nist der folgende "
-                                     "Fehler aufgetreten:\r\n\r\n{1}",
-                                     {FileNameText(name), UseSysErrorMessage(code)});
-        if (offerSearch) {
-            int answer = UserInteraction().Message(
-                TMsgKind::Error, text + "\r\n\r\nMöchten Sie jetzt nach der Datei suchen?",
-                TMsgButtons::YesNo);
-            if (answer != idYes)
-                return -1;
-            std::string chosen =
-                UserInteraction().AskOpenFileName("Datei lokalisieren", "Alle Dateien (*)", name);
-            if (chosen.empty())
-                return -1;
-            name = FullyExpandFilename(chosen);
-            continue;
-        }
-        if (UserInteraction().Message(TMsgKind::Error, text, TMsgButtons::AbortRetry) != idRetry)
-            return -1;
-    }
-}
-
-TTavFileRef OpenFromHandle(int fd, const std::string& name, bool showEditor, bool asReference,
-                           const TTavFileClass* requiredClass)
-{
-    auto handle = std::make_unique<TClosingHandleStream>(fd);
-    if (handle->Size() < 8)
-        ShowErrorAndAbort("Die Datei\r\n\r\n{0}\r\n\r\nist keine gültige Quorvat-Datei.", name);
-    uint8_t header[8];
-    handle->Seek(0, TSeekOrigin::Beginning);
-    handle->ReadBuffer(header, 8);
-    handle->Seek(0, TSeekOrigin::Beginning);
-    const TEditorEntry* entry = EntryForKey(ReadLE32(header));
-    if (!entry)
-        ShowErrorAndAbort("Die Datei\r\n\r\n{0}\r\n\r\nist keine gültige Quorvat-Datei.", name);
-    if (showEditor && !entry->Editor)
-        ShowErrorAndAbort("Die Datei\r\n\r\n{0}\r\n\r\nkann nicht bearbeitet werden.", name);
-    if (requiredClass && entry->DocClass->RootKey != requiredClass->RootKey)
-        ShowErrorAndAbort(
-            "Der Typ der Datei\r\n\r\n{0}\r\n\r\nist für den gewünschten Zweck falsch.", name);
-    bool readOnly = asReference || IsReadOnlyFile(name) || !entry->Editor;
-    auto stream = std::make_unique<TBufferedInputStream>(handle.release(), -1, true);
-    std::unique_ptr<TTavFile> file =
-        TTavFile::CreateFromStream(*entry->DocClass, std::move(stream), name,
-                                   readOnly ? TOpenMode::ReadOnly : TOpenMode::ReadWrite);
-    return std::make_shared<TTavFileInterface>(std::move(file));
+    return EditorEntryFor(file.RootKey());
 }
 
 void RequestQuit()
@@ -224,37 +155,33 @@ TTavFileRef OpenTavFile(const QString& name, bool showEditor, bool asReference,
 {
     TTavFileRef ref = IsTavFileOpened(name);
     if (!ref) {
-        std::string path = FullyExpandFilename(name.toStdString());
-        int fd = OpenHandleWithErrorDisplay(path, asReference);
-        if (fd < 0)
-            Abort();
-        ref = IsTavFileOpened(QString::fromStdString(path));
-        if (ref) {
-            close(fd);
-        } else {
-            try {
-                ref = OpenFromHandle(fd, path, showEditor, asReference, requiredClass);
-            } catch (const EAbort&) {
-                throw;
-            } catch (const EAssertionFailed&) {
-                throw;
-            } catch (const std::exception& e) {
-                throw ETavError(NewFormat("Beim Öffnen der Datei\r\n\r\n{0}\r\n\r\nist der "
-                                          "folgende Fehler aufgetreten:\r\n\r\n{1}",
-                                          {FileNameText(name.toStdString()), e.what()}));
-            }
-        }
+        std::string path = name.toStdString();
+        TTavOpenOptions options;
+        options.AsReference = asReference;
+        options.RequiredClass = requiredClass;
+        options.CheckClass = [showEditor](const TTavFileClass& cls, const std::string& file) {
+            bool editable = EditorEntryFor(cls.RootKey) != nullptr;
+            if (showEditor && !editable)
+                ShowErrorAndAbort(CannotEditText, file);
+            return editable;
+        };
+        options.IsOpened = [](const std::string& file) {
+            return IsTavFileOpened(QString::fromStdString(file)) != nullptr;
+        };
+        std::unique_ptr<TTavFile> document = OpenTavDocument(path, options);
+        if (document)
+            ref = std::make_shared<TTavFileInterface>(std::move(document));
+        else
+            ref = IsTavFileOpened(QString::fromStdString(path));
     }
     TTavFile* file = ref->GetFile();
-    if (requiredClass && file->RootKey() != requiredClass->RootKey)
-        ShowErrorAndAbort(
-            "Der Typ der Datei\r\n\r\n{0}\r\n\r\nist für den gewünschten Zweck falsch.",
-            file->FileName);
+    CheckRequiredClass(*file, requiredClass, file->FileName);
     if (showEditor && !asReference && file->TestedLevels() < 3 && HasTavFileEditor(*file) &&
         !(file->FileName.empty() || IsReadOnlyFile(file->FileName))) {
         // Opened before as a reference, where only the reading password was
-        // asked: editing needs the levels above it, as a fresh opening would.
-        if (!file->CheckRemainingPasswords())
+        // asked and other processes were not asked to keep off: editing
+        // needs both, as a fresh opening would.
+        if (!CheckSoleUse(*file) || !file->CheckRemainingPasswords())
             Abort();
     }
     if (showEditor)
@@ -271,8 +198,7 @@ ITavEditor* OpenTavEditor(const TTavFileRef& file, bool newWindow)
     if (!editor) {
         const TEditorEntry* entry = EditorEntryFor(*document);
         if (!entry)
-            ShowErrorAndAbort("Die Datei\r\n\r\n{0}\r\n\r\nkann nicht bearbeitet werden.",
-                              document->ShortName());
+            ShowErrorAndAbort(CannotEditText, document->ShortName());
         editor = entry->Editor();
         editor->GetForm()->setAttribute(Qt::WA_DeleteOnClose);
         try {

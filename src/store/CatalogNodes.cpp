@@ -137,7 +137,7 @@ TStoredText GetDomainChars(TTavObj* node, int flags, uint32_t mask)
     if (!node || !node->File || !node->File->Root)
         return {};
     // Positions count bytes of the stored text: one character per domain.
-    std::string chars = TStoredText::FromBytes(ObjGetString(node->File->Root, Keys::berz)).Bytes();
+    std::string chars = ObjGetString(node->File->Root, Keys::berz).Bytes();
     static const char defaults[] = "123456789ABCDEFGH";
     if ((flags & 1) && chars.size() < 16)
         for (size_t j = chars.size(); j < 16; ++j)

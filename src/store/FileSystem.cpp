@@ -8,6 +8,7 @@
 #include <fcntl.h>
 #include <fstream>
 #include <sstream>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
 #include <unistd.h>
@@ -175,14 +176,65 @@ bool IsRemovableDrive(const std::string& name)
     return false;
 }
 
+bool LockHandle(int fd, bool exclusive)
+{
+    // Exclusive locks of this program are held only for a moment (the test
+    // before a document is opened for changing, the access test of a save):
+    // a shared lock waits for them a little instead of failing.
+    for (int attempt = 0;; ++attempt) {
+        if (flock(fd, (exclusive ? LOCK_EX : LOCK_SH) | LOCK_NB) == 0)
+            return true;
+        if (errno == ENOLCK || errno == EOPNOTSUPP || errno == ENOSYS || errno == EINVAL)
+            return true; // no locks on this file system
+        if (errno == EINTR)
+            continue;
+        if (errno != EWOULDBLOCK || exclusive || attempt >= 40)
+            return false;
+        usleep(5000);
+    }
+}
+
+namespace {
+
+// Opens `name` and takes the lock; -1 with errno set on failure.
+int OpenLocked(const std::string& name, int flags, bool exclusive)
+{
+    int fd = open(name.c_str(), flags | O_CLOEXEC);
+    if (fd < 0)
+        return -1;
+    if (!LockHandle(fd, exclusive)) {
+        int code = errno;
+        close(fd);
+        errno = code;
+        return -1;
+    }
+    return fd;
+}
+
+} // namespace
+
 int OpenHandleReadOnly(const std::string& name)
 {
-    return open(name.c_str(), O_RDONLY | O_CLOEXEC);
+    return OpenLocked(name, O_RDONLY, false);
 }
 
 int OpenHandleReadWrite(const std::string& name)
 {
-    return open(name.c_str(), O_RDWR | O_CLOEXEC);
+    return OpenLocked(name, O_RDWR, true);
+}
+
+int OpenHandleForEditing(const std::string& name)
+{
+    int fd = OpenLocked(name, O_RDONLY, true);
+    // No one else had it open; the exclusive lock now gives way to a shared
+    // one, so that readers may come.
+    if (fd >= 0 && !LockHandle(fd, false)) {
+        int code = errno;
+        close(fd);
+        errno = code;
+        return -1;
+    }
+    return fd;
 }
 
 int OpenHandleCreate(const std::string& name, const std::string& templateName)

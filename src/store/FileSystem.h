@@ -21,9 +21,22 @@ std::string CreateWorkFilename(const std::string& name, char c);
 bool IsRemovableDrive(const std::string& name);
 // Converts "\" separators of paths written on Windows to "/".
 std::string NormalizeSeparators(const std::string& path);
-// Open a file descriptor; -1 with errno set on failure.
+// Open a file descriptor; -1 with errno set on failure. The descriptor holds
+// an advisory lock (flock) for as long as it is open, so that other openers
+// see the file in use: OpenHandleReadOnly a shared one (shared for reading),
+// OpenHandleReadWrite an exclusive one (not shared). Where another opener
+// holds a conflicting lock the open fails at once with EWOULDBLOCK.
 int OpenHandleReadOnly(const std::string& name);
 int OpenHandleReadWrite(const std::string& name);
+// Opens for reading a document that is to be changed and saved: only when
+// no one else has the file open (tested with an exclusive lock), and then
+// holds a shared lock like OpenHandleReadOnly, so that a second opener for
+// changing is refused while readers may still come.
+int OpenHandleForEditing(const std::string& name);
+// Takes the advisory lock of `fd` without waiting for a holder; false with
+// errno EWOULDBLOCK when another descriptor holds a conflicting lock. On a
+// file system without such locks the file counts as not in use.
+bool LockHandle(int fd, bool exclusive);
 int OpenHandleCreate(const std::string& name, const std::string& templateName = {});
 // Replaces `target` by `replacement`, keeping the old target as `backup`
 // (none when empty). The target path always holds a complete file: the

@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <climits>
 #include <cstring>
 
 namespace {
@@ -99,8 +100,18 @@ std::unique_ptr<TTavFile> TTavFile::CreateFromStream(const TTavFileClass& cls,
             throw ETavError("Ungültiger Dateityp");
         TTavKey key = ReadLE32(header);
         auto size = int32_t(ReadLE32(header + 4));
-        if (key != file->RootKey() || size < 0 || stream->Size() < 8 + int64_t(size))
+        if (key != file->RootKey() || size < 0)
             throw ETavError("Ungültiger Dateityp");
+        int64_t missing = 8 + int64_t(size) - stream->Size();
+        if (missing > 0) {
+            // A truncated copy: the walk of the lists reads as far as the
+            // file goes and notes where it breaks off, so that what is
+            // there can be saved under a new name.
+            file->NoteDamage(NewFormat(int32_t(std::min<int64_t>(missing, INT32_MAX)),
+                                       "das Ende der Datei (es fehlt {0} Byte)|das Ende der "
+                                       "Datei (es fehlen {0} Bytes)",
+                                       {missing}));
+        }
         file->Stream = std::move(stream);
         file->FileName = fileName;
         file->Root->Size = size;
@@ -115,23 +126,6 @@ std::unique_ptr<TTavFile> TTavFile::CreateFromStream(const TTavFileClass& cls,
         Abort();
     file->Loaded();
     return file;
-}
-
-std::unique_ptr<TTavFile> TTavFile::OpenFile(const TTavFileClass& cls, const std::string& fileName,
-                                             TOpenMode mode)
-{
-    std::string name = FullyExpandFilename(fileName);
-    int fd = OpenHandleReadOnly(name);
-    if (fd < 0) {
-        int code = errno;
-        throw EOSError(NewFormat("Beim Öffnen der Datei\r\n\r\n{0}\r\n\r\nist der folgende "
-                                 "Fehler aufgetreten:\r\n\r\n{1}",
-                                 {NonBreakingString(name), UseSysErrorMessage(code)}),
-                       code);
-    }
-    auto handle = std::make_unique<TClosingHandleStream>(fd);
-    auto stream = std::make_unique<TBufferedInputStream>(handle.release(), -1, true);
-    return CreateFromStream(cls, std::move(stream), name, mode);
 }
 
 void TTavFile::Notify(TTavBaseClass* object, int code)

@@ -60,14 +60,13 @@ public:
     // Creation
     static std::unique_ptr<TTavFile> CreateNew(const TTavFileClass& cls);
     // Opens a document from `stream` (the file `fileName`). Raises ETavError
-    // "Ungültiger Dateityp" for a file of another class or a short file, and
-    // EAbort when the user gives no valid password.
+    // "Ungültiger Dateityp" for a file of another class or a short header,
+    // and EAbort when the user gives no valid password. A root record longer
+    // than the stream (a truncated copy) is read as far as it goes and noted
+    // in Damage. Files are opened through OpenTavDocument (TavOpen.h).
     static std::unique_ptr<TTavFile> CreateFromStream(const TTavFileClass& cls,
                                                       std::unique_ptr<TStream> stream,
                                                       const std::string& fileName, TOpenMode mode);
-    // Opens the file `fileName` (read-only mode also when it is not writable).
-    static std::unique_ptr<TTavFile> OpenFile(const TTavFileClass& cls, const std::string& fileName,
-                                              TOpenMode mode);
 
     // Virtual operations
     virtual void Loaded() {}

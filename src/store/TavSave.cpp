@@ -77,7 +77,11 @@ void TTavFile::SaveToFile(const std::string& name, bool asCopy)
                       {NonBreakingString(target)});
             Abort();
         }
-        // The access test: open for writing, exclusively.
+        // The access test: open for writing, exclusively. The document's own
+        // stream shares the file for reading only and is closed for it.
+        bool reopen = sameFile && Stream;
+        if (reopen)
+            Stream.reset();
         int code = 0;
         int fd = OpenHandleReadWrite(target);
         if (fd < 0) {
@@ -87,6 +91,8 @@ void TTavFile::SaveToFile(const std::string& name, bool asCopy)
                 code = errno;
             close(fd);
         }
+        if (reopen)
+            TryToReOpen();
         if (code != 0) {
             ShowSystemError("Beim Prüfen des Zugriffs auf die Datei\r\n\r\n{0}\r\n\r\nist der "
                             "folgende Fehler aufgetreten:\r\n\r\n{1}",

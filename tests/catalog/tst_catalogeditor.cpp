@@ -12,6 +12,7 @@
 #include "shell/TavFactory.h"
 #include "store/EditActions.h"
 #include "store/TavCatalog.h"
+#include "store/TavOpen.h"
 #include "support/UserInteraction.h"
 
 #include <QLabel>
@@ -478,10 +479,9 @@ private slots:
         QVERIFY(!File()->Modified);
         QVERIFY(QFile::exists(FDir.filePath(QStringLiteral("Beispielkatalog.~ka"))));
         {
-            auto saved = TTavFile::OpenFile(
-                TTavCatalog::ClassInfo(),
-                FDir.filePath(QStringLiteral("Beispielkatalog.kat")).toStdString(),
-                TOpenMode::ReadOnly);
+            auto saved =
+                OpenTavDocument(FDir.filePath(QStringLiteral("Beispielkatalog.kat")).toStdString(),
+                                TOpenMode::ReadOnly);
             QCOMPARE(
                 Title(NthOfLetter(NthOfLetter(NthOfLetter(saved->Root, 'G', 0), 'T', 0), 'F', 0)),
                 std::string("Brüche kürzen und erweitern"));

@@ -15,6 +15,7 @@
 #include "shell/TavFactory.h"
 #include "store/TavCatalog.h"
 #include "store/TavExam.h"
+#include "store/TavOpen.h"
 #include "store/TavSession.h"
 #include "support/Errors.h"
 
@@ -74,8 +75,7 @@ private:
     {
         TScriptedInteraction quiet;
         TUserInteractionScope scope(&quiet);
-        auto file =
-            TTavFile::OpenFile(TTavCatalog::ClassInfo(), path.toStdString(), TOpenMode::ReadOnly);
+        auto file = OpenTavDocument(path.toStdString(), TOpenMode::ReadOnly);
         return ObjGetText(file->Root, Keys::titl);
     }
 
@@ -384,8 +384,6 @@ private slots:
                                  << "kann nicht bearbeitet werden.";
         QTest::newRow("exam as catalog")
             << "sammlung.arb" << QByteArray() << 1 << "ist für den gewünschten Zweck falsch.";
-        QTest::newRow("cut short")
-            << "abgeschnitten.kat" << QByteArray() << 0 << "Beim Öffnen der Datei";
         QTest::newRow("missing") << "fehlt.kat" << QByteArray() << 0 << "Beim Öffnen der Datei";
     }
     void damagedAndForeignFiles()
@@ -402,11 +400,6 @@ private slots:
             TUserInteractionScope scope(&quiet);
             auto exam = TTavFile::CreateNew(TTavExam::ClassInfo());
             exam->SaveToFile(path.toStdString(), false);
-        } else if (name == QStringLiteral("abgeschnitten.kat")) {
-            // A real catalog whose end is missing.
-            WriteCatalogFile(path, "Abgeschnitten");
-            QFile file(path);
-            QVERIFY(file.resize(file.size() - 4));
         } else if (!content.isEmpty())
             WriteBytes(path, content);
         FUi->EchoToStderr = false;
@@ -435,6 +428,23 @@ private slots:
         TTavFileRef good = OpenTavFile(Path(QStringLiteral("gut.kat")), true);
         QVERIFY(EditorOf(good));
         good.reset();
+    }
+
+    // A catalog whose end is missing opens with what can be read and one
+    // warning, so that the rest can be saved under a new name.
+    void truncatedCatalogOpensWithAWarning()
+    {
+        const QString path = Path(QStringLiteral("abgeschnitten.kat"));
+        WriteCatalogFile(path, "Abgeschnitten");
+        QFile file(path);
+        QVERIFY(file.resize(file.size() - 4));
+        FUi->EchoToStderr = false;
+        TTavFileRef ref = OpenTavFile(path, true);
+        QVERIFY(EditorOf(ref));
+        QCOMPARE(FUi->Messages.size(), size_t(1));
+        QCOMPARE(int(FUi->Messages.front().Kind), int(TMsgKind::Warning));
+        QVERIFY(FUi->Messages.front().Text.find("ist beschädigt.") != std::string::npos);
+        ref.reset();
     }
 
     // A document opened as a reference was only asked for its reading

@@ -4,6 +4,8 @@
 // test sees which windows were shown and how the program ended.
 
 #include "GuiTestUtil.h"
+#include "store/TavOpen.h"
+#include "support/UserInteraction.h"
 
 #include <QProcess>
 #include <QtTest>
@@ -93,6 +95,26 @@ private slots:
         if (arguments.contains(QStringLiteral("kaputt.kat")))
             QVERIFY2(run.Closed[0].contains(QStringLiteral("kaputt.kat ist keine gültige")),
                      qPrintable(run.Closed[0]));
+    }
+
+    // A catalog that this process has open for changing: the program shows
+    // the open dialog with the message for a file in use (closing it gives
+    // up) and opens no second copy for changing.
+    void fileInUseByAnotherProcess()
+    {
+        TScriptedInteraction quiet;
+        TUserInteractionScope scope(&quiet);
+        auto held = OpenTavDocument(Path(QStringLiteral("Erdkunde.kat")).toStdString());
+        QTemporaryDir config;
+        TRun run = Run({QStringLiteral("Erdkunde.kat")}, config.path());
+        QVERIFY2(run.ExitCode == 0, qPrintable(run.Errors));
+        QCOMPARE(run.Closed.size(), 2);
+        QVERIFY2(run.Closed[0].startsWith(QStringLiteral("dialog Beim Öffnen der Datei")) &&
+                     run.Closed[0].contains(
+                         QStringLiteral("Die Datei wird von einem anderen Prozess verwendet.")),
+                 qPrintable(run.Closed[0]));
+        QVERIFY2(run.Closed[1].startsWith(QStringLiteral("window Quorvat 4")),
+                 qPrintable(run.Closed[1]));
     }
 
     void recentFilesReachTheSettingsFile()

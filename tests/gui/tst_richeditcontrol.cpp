@@ -10,6 +10,7 @@
 #include "shell/RichEditControl.h"
 #include "store/TavCatalog.h"
 #include "store/TavObj.h"
+#include "store/TavOpen.h"
 #include "support/Stream.h"
 #include "support/UserInteraction.h"
 
@@ -30,7 +31,7 @@ const QChar Object = QChar::ObjectReplacementCharacter;
 
 std::unique_ptr<TTavFile> OpenCatalog(const QString& path)
 {
-    return TTavFile::OpenFile(TTavCatalog::ClassInfo(), path.toStdString(), TOpenMode::ReadWrite);
+    return OpenTavDocument(path.toStdString(), TOpenMode::ReadWrite);
 }
 
 TTavObj* Question(TTavFile& file, int area, int topic, int question)

@@ -4,6 +4,7 @@
 #include "richedit/RtfReader.h"
 #include "richtext/RichTextStorage.h"
 #include "store/TavCatalog.h"
+#include "store/TavOpen.h"
 
 #include <QImage>
 #include <QProcess>
@@ -98,8 +99,7 @@ TEST(CliText, SampleCatalogTexts)
     ASSERT_TRUE(dir.isValid());
     QString name = dir.filePath("sample.kat");
     ASSERT_EQ(Cli({"sample", name, "--areas", "1", "--topics", "2", "--questions", "2"}).Code, 0);
-    auto file =
-        TTavFile::OpenFile(TTavCatalog::ClassInfo(), name.toStdString(), TOpenMode::ReadOnly);
+    auto file = OpenTavDocument(name.toStdString(), TOpenMode::ReadOnly);
     for (const char* path : {"G001/T001/F001/frag", "G001/T002/F002/antw"}) {
         TRun run = Cli({"text", name, path});
         ASSERT_EQ(run.Code, 0) << run.Err.toStdString();

@@ -6,6 +6,7 @@
 #include "richtext/TextBlocks.h"
 #include "store/DataBlock.h"
 #include "store/TavCatalog.h"
+#include "store/TavOpen.h"
 #include "support/MulDiv.h"
 #include "support/Win1252.h"
 
@@ -138,7 +139,7 @@ TEST(RichTextStorage, BlocksSurviveLoadAndSaveUnchanged)
         rtfBefore = StoredRtf(c.Question, Keys::frag);
         c.File->SaveToFile(name, false);
     }
-    auto file = TTavFile::OpenFile(TTavCatalog::ClassInfo(), name, TOpenMode::ReadWrite);
+    auto file = OpenTavDocument(name, TOpenMode::ReadWrite);
     TTavObj* question = Child(Child(Child(file->Root, MAKETYPE_NO('G', 1)), MAKETYPE_NO('T', 1)),
                               MAKETYPE_NO('F', 1));
     ASSERT_TRUE(question);

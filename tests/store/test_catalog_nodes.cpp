@@ -262,7 +262,7 @@ TEST(CatalogNodes, Renaming)
     TTavObj* question = c.Question(1, 1, 1);
     RenameElement(question, "Wärmelehre");
     EXPECT_EQ(ObjGetText(question, Keys::titl), "Wärmelehre");
-    EXPECT_EQ(Child(question, Keys::titl)->GetString(), "W\xE4rmelehre");
+    EXPECT_EQ(Child(question, Keys::titl)->GetString().Bytes(), "W\xE4rmelehre");
     EXPECT_EQ(c.File->Undo->UndoName(0), "Bezeichnung ändern");
     RenameElement(question, "", "Titel");
     EXPECT_FALSE(HasChild(question, Keys::titl));

@@ -3,6 +3,7 @@
 #include "StoreTestUtil.h"
 #include "store/FileSystem.h"
 #include "store/TavObj.h"
+#include "store/TavOpen.h"
 
 #include <gtest/gtest.h>
 
@@ -16,9 +17,10 @@ struct TRun {
     std::string Output;
 };
 
-TRun RunCli(const std::string& arguments)
+// The output read is stdout and stderr, unless `redirect` says otherwise.
+TRun RunCli(const std::string& arguments, const std::string& redirect = "2>&1")
 {
-    std::string command = std::string(QUORVAT_CLI) + " " + arguments + " 2>&1";
+    std::string command = std::string(QUORVAT_CLI) + " " + arguments + " " + redirect;
     FILE* pipe = popen(command.c_str(), "r");
     std::string output;
     char buffer[4096];
@@ -45,7 +47,7 @@ TEST(Cli, SampleCopyRoundTrip)
     }
     // The same after changes made through the node operations and a save.
     {
-        auto file = TTavFile::OpenFile(TTavCatalog::ClassInfo(), sample, TOpenMode::ReadWrite);
+        auto file = OpenTavDocument(sample, TOpenMode::ReadWrite);
         TTavObj* area = file->Root->FirstOfLetter('G');
         TTavObj* topic = area->FirstOfLetter('T');
         ObjSetText(topic, Keys::titl, "Geänderter Titel");
@@ -221,4 +223,33 @@ TEST(Cli, PackAndUnpack)
     EXPECT_EQ(RunCli("pack " + std::string(dir / "fehlt.txt") + " " + std::string(dir / "x")).Code,
               1);
     EXPECT_EQ(RunCli("unpack nur-eine-datei").Code, 2);
+}
+
+// A truncated copy of a catalog: the tool reads what is there and says on
+// stderr, once, which part could not be read.
+TEST(Cli, DamagedFileWarningOnStderr)
+{
+    TTempDir dir;
+    std::string sample = dir / "sample.kat";
+    ASSERT_EQ(RunCli("sample " + sample + " --areas 3 --topics 1 --questions 2").Code, 0);
+    TBytes bytes = ReadFileBytes(sample);
+    std::string cut = dir / "abgeschnitten.kat";
+    WriteFileBytes(cut, TBytes(bytes.begin(), bytes.end() - 10));
+    TRun errors = RunCli("dump " + cut, "2>&1 >/dev/null");
+    EXPECT_EQ(errors.Code, 0);
+    EXPECT_EQ(errors.Output, "Die Datei\r\n\r\n" + cut +
+                                 "\r\n\r\nist beschädigt. Folgende Teile konnten nicht gelesen "
+                                 "werden:\r\n\r\ndas Ende der Datei (es fehlen 10 Bytes)\r\n"
+                                 "Fachgebiet 3, Thema 1, Aufgabe 2\r\n\r\n"
+                                 "Speichern Sie die Datei mit \"Speichern unter\" unter einem "
+                                 "neuen Namen, um die lesbaren Daten zu retten.\n");
+    TRun dump = RunCli("dump " + cut, "2>/dev/null");
+    EXPECT_EQ(dump.Code, 0);
+    // The last area is read as far as the file goes: its first question stays.
+    EXPECT_NE(dump.Output.find("G003"), std::string::npos) << dump.Output;
+    EXPECT_NE(dump.Output.find("F001"), dump.Output.rfind("F001")) << dump.Output;
+    // The readable part is saved under a new name and opens without damage.
+    std::string rescued = dir / "gerettet.kat";
+    ASSERT_EQ(RunCli("copy " + cut + " " + rescued, "2>/dev/null").Code, 0);
+    EXPECT_EQ(RunCli("dump " + rescued, "2>&1 >/dev/null").Output, "");
 }

@@ -1,7 +1,9 @@
 #include "StoreTestUtil.h"
 #include "store/FileSystem.h"
 #include "store/TavObj.h"
+#include "store/TavOpen.h"
 #include "support/Errors.h"
+#include "support/Messages.h"
 
 #include <gtest/gtest.h>
 
@@ -87,10 +89,33 @@ TEST(FileFormat, ExtraBytesAndWrongClass)
     } catch (const ETavError& e) {
         EXPECT_STREQ(e.what(), "Ungültiger Dateityp");
     }
-    TBytes shortFile = bytes;
-    shortFile.resize(bytes.size() - 1);
-    EXPECT_THROW(OpenBytes(shortFile), ETavError);
     EXPECT_THROW(OpenBytes(TBytes(7, 0)), ETavError);
+    TBytes negative = Record("KATL", {});
+    negative[7] = 0x80;
+    EXPECT_THROW(OpenBytes(negative), ETavError);
+}
+
+TEST(FileFormat, TruncatedRootOpensWhatCanBeRead)
+{
+    // The root record claims more bytes than the file has: the walk reads as
+    // far as the file goes, the loss is noted, and a save writes a
+    // well-formed file of what was read.
+    TBytes area = Record("G001", Record("titl", Str("Erstes")));
+    TBytes second = Record("G002", Record("titl", Str("Zweites")));
+    TBytes whole = Record("KATL", Cat({area, second}));
+    for (size_t cut : {size_t(1), size_t(5), second.size()}) {
+        TBytes shortFile(whole.begin(), whole.end() - long(cut));
+        auto file = OpenBytes(shortFile);
+        // First the end of the file; a list cut in the middle may add its own entry.
+        ASSERT_FALSE(file->Damage.empty()) << cut;
+        EXPECT_EQ(file->Damage[0],
+                  cut == 1 ? "das Ende der Datei (es fehlt 1 Byte)"
+                           : NewFormat("das Ende der Datei (es fehlen {0} Bytes)", {int(cut)}));
+        // An area cut inside its title is kept, without the title.
+        TBytes kept = cut < second.size() ? Cat({area, Record("G002", {})}) : area;
+        EXPECT_EQ(SaveToBytes(*file, true), Record("KATL", kept)) << cut;
+    }
+    EXPECT_TRUE(OpenBytes(whole)->Damage.empty());
 }
 
 TEST(FileFormat, DamagedRecordsEndTheWalk)
@@ -255,7 +280,7 @@ TEST(Save, WorkFilesAndBackup)
     TTempDir dir;
     std::string name = dir / "Katalog.kat";
     WriteFileBytes(name, SampleFile());
-    auto file = TTavFile::OpenFile(TTavCatalog::ClassInfo(), name, TOpenMode::ReadWrite);
+    auto file = OpenTavDocument(name, TOpenMode::ReadWrite);
     {
         auto t = file->BeginTransaction();
         ObjSetText(Question(*file), Keys::titl, "Geändert");
@@ -270,16 +295,19 @@ TEST(Save, WorkFilesAndBackup)
     EXPECT_FALSE(frag->IsLoaded());
     EXPECT_EQ(frag->GetData()[0], 'S');
     EXPECT_EQ(frag->GetData()[1], 'r');
-    auto again = TTavFile::OpenFile(TTavCatalog::ClassInfo(), name, TOpenMode::ReadWrite);
+    // Read beside the open document (which refuses a second opener for
+    // changing), and closed again before the next save.
+    auto again = OpenTavDocument(name, TOpenMode::ReadOnly);
     EXPECT_EQ(ObjGetText(Question(*again), Keys::titl), "Geändert");
     EXPECT_EQ(SaveToBytes(*again), SaveToBytes(*file));
+    again.reset();
     // Undoing a deletion after the save brings back a subtree that was never loaded.
     TTavObj* area = Child(file->Root, MakeKey("G001"));
     area->Delete();
     file->SaveToFile(name, false);
     file->Undo->Undo();
     file->SaveToFile(name, false);
-    auto third = TTavFile::OpenFile(TTavCatalog::ClassInfo(), name, TOpenMode::ReadWrite);
+    auto third = OpenTavDocument(name, TOpenMode::ReadOnly);
     EXPECT_EQ(ObjGetText(Question(*third), Keys::titl), "Geändert");
     EXPECT_EQ(Child(Question(*third), Keys::frag)->GetSize(), 100);
 }
@@ -291,7 +319,7 @@ TEST(Save, NewNameReadOnlyAndFailure)
     std::string other = dir / "b.kat";
     WriteFileBytes(name, SampleFile());
     WriteFileBytes(other, TBytes{1, 2, 3});
-    auto file = TTavFile::OpenFile(TTavCatalog::ClassInfo(), name, TOpenMode::ReadWrite);
+    auto file = OpenTavDocument(name, TOpenMode::ReadWrite);
     file->SaveToFile(other, false);
     EXPECT_EQ(ReadFileBytes(dir / "b.~ka"), (TBytes{1, 2, 3}));
     EXPECT_EQ(ReadFileBytes(other), SampleFile());
@@ -319,7 +347,7 @@ TEST(Save, NewNameReadOnlyAndFailure)
     EXPECT_NE(ui.Messages.back().Text.find("Beim Speichern der Datei"), std::string::npos);
     // The document still works on its file and saves afterwards.
     file->SaveToFile(other, false);
-    auto again = TTavFile::OpenFile(TTavCatalog::ClassInfo(), other, TOpenMode::ReadWrite);
+    auto again = OpenTavDocument(other, TOpenMode::ReadOnly);
     EXPECT_EQ(ObjGetText(again->Root, Keys::titl), "Neu");
 }
 
@@ -328,7 +356,7 @@ TEST(Save, LostFileAndQuerySave)
     TTempDir dir;
     std::string name = dir / "k.kat";
     WriteFileBytes(name, SampleFile());
-    auto file = TTavFile::OpenFile(TTavCatalog::ClassInfo(), name, TOpenMode::ReadWrite);
+    auto file = OpenTavDocument(name, TOpenMode::ReadWrite);
     TScriptedInteraction ui;
     TUserInteractionScope scope(&ui);
     EXPECT_EQ(file->QuerySave(), idYes); // nothing to save: no question
@@ -339,7 +367,7 @@ TEST(Save, LostFileAndQuerySave)
     ObjSetText(file->Root, Keys::titl, "weiter");
     ui.Answers.push_back(idYes);
     EXPECT_EQ(file->QuerySave(), idYes);
-    auto again = TTavFile::OpenFile(TTavCatalog::ClassInfo(), name, TOpenMode::ReadWrite);
+    auto again = OpenTavDocument(name, TOpenMode::ReadOnly);
     EXPECT_EQ(SaveToBytes(*again, true), SaveToBytes(*file, true));
     // A new document whose save dialog is cancelled answers "cancel".
     auto fresh = TTavFile::CreateNew(TTavCatalog::ClassInfo());

@@ -4,6 +4,7 @@
 #include "StoreTestUtil.h"
 #include "store/FileSystem.h"
 #include "store/TavObj.h"
+#include "store/TavOpen.h"
 
 #include <gtest/gtest.h>
 
@@ -35,8 +36,7 @@ TEST(Save, KilledSaveLoopKeepsACompleteFile)
         ASSERT_GE(pid, 0);
         if (pid == 0) {
             try {
-                auto file =
-                    TTavFile::OpenFile(TTavCatalog::ClassInfo(), name, TOpenMode::ReadWrite);
+                auto file = OpenTavDocument(name, TOpenMode::ReadWrite);
                 for (int i = 1;; ++i) {
                     ObjSetText(file->Root, Keys::titl, "Runde " + std::to_string(i));
                     file->SaveToFile(name, false);
@@ -51,7 +51,7 @@ TEST(Save, KilledSaveLoopKeepsACompleteFile)
         waitpid(pid, &status, 0);
         ASSERT_TRUE(WIFSIGNALED(status)) << "the save loop ended on its own in round " << round;
         // The document opens and reads completely.
-        auto file = TTavFile::OpenFile(TTavCatalog::ClassInfo(), name, TOpenMode::ReadWrite);
+        auto file = OpenTavDocument(name, TOpenMode::ReadWrite);
         file->Root->LoadAll();
         EXPECT_EQ(ObjGetText(file->Root, Keys::titl).rfind("Runde ", 0), 0u);
         EXPECT_EQ(file->Root->CountOfLetter('G'), 3);

@@ -24,11 +24,10 @@ struct TCliArgs {
 // Options that take a value.
 TCliArgs ParseArgs(int argc, char** argv, int first, const std::vector<std::string>& valued);
 
-// Opens any document file by its root key; asks for passwords through the
-// installed interaction.
+// Opens any document file through the store's entry point; messages,
+// questions and the warning about a damaged file go through the installed
+// interaction (stderr).
 std::unique_ptr<TTavFile> OpenDocument(const std::string& name, TOpenMode mode);
-// The document class for a root key, or null.
-const TTavFileClass* ClassForRootKey(TTavKey key);
 
 // A PATH like G001/T002/F003/titl: its parts (EUsage when empty) and the key
 // of one part (EUsage unless four characters).

@@ -1,15 +1,9 @@
 #include "Cli.h"
 
-#include "store/FileSystem.h"
-#include "store/TavCatalog.h"
-#include "store/TavExam.h"
-#include "store/TavSession.h"
+#include "store/TavOpen.h"
 #include "support/Errors.h"
-#include "support/Messages.h"
-#include "support/Stream.h"
 
 #include <algorithm>
-#include <cerrno>
 #include <cstdlib>
 
 bool TCliArgs::Flag(const std::string& name) const
@@ -59,34 +53,7 @@ TCliArgs ParseArgs(int argc, char** argv, int first, const std::vector<std::stri
     return args;
 }
 
-const TTavFileClass* ClassForRootKey(TTavKey key)
-{
-    for (const TTavFileClass* cls :
-         {&TTavCatalog::ClassInfo(), &TTavExam::ClassInfo(), &TTavSession::ClassInfo()})
-        if (cls->RootKey == key)
-            return cls;
-    return nullptr;
-}
-
 std::unique_ptr<TTavFile> OpenDocument(const std::string& name, TOpenMode mode)
 {
-    std::string path = FullyExpandFilename(name);
-    int fd = OpenHandleReadOnly(path);
-    if (fd < 0) {
-        int code = errno;
-        throw ETavError(NewFormat("Beim Öffnen der Datei\r\n\r\n{0}\r\n\r\nist der folgende "
-                                  "Fehler aufgetreten:\r\n\r\n{1}",
-                                  {path, UseSysErrorMessage(code)}));
-    }
-    auto stream = std::make_unique<TBufferedInputStream>(new TClosingHandleStream(fd), -1, true);
-    uint8_t header[8];
-    const char* invalid = "Die Datei\r\n\r\n{0}\r\n\r\nist keine gültige Quorvat-Datei.";
-    if (stream->Read(header, 8) != 8)
-        throw ETavError(NewFormat(invalid, {path}));
-    TTavKey key = uint32_t(header[0]) | uint32_t(header[1]) << 8 | uint32_t(header[2]) << 16 |
-                  uint32_t(header[3]) << 24;
-    const TTavFileClass* cls = ClassForRootKey(key);
-    if (!cls)
-        throw ETavError(NewFormat(invalid, {path}));
-    return TTavFile::CreateFromStream(*cls, std::move(stream), path, mode);
+    return OpenTavDocument(name, mode);
 }
