@@ -319,21 +319,28 @@ TEST(SaveProtocol, FailedReopenLosesTheFile)
         TTempDir dir;
         fs::create_directories(dir / "Kurse");
         std::string name = dir / "Kurse/Mein Katalog.kat";
-        WriteFileBytes(name, CatalogBytes("alt"));
+        auto question = [](const std::string& text) {
+            return Cat({Record("titl", Str("Frage")), Record("frag", Str(text))});
+        };
+        TBytes original = Record(
+            "KATL",
+            Cat({Record("titl", Str("alt")),
+                 Record("G001",
+                        Record("T001", Cat({Record("F001", question(std::string(200, 't'))),
+                                            Record("F002", question(std::string(300, 'u')))})))}));
+        WriteFileBytes(name, original);
         auto file = Open(name);
         TTavObj* frag = Child(Question(*file), Keys::frag);
         ASSERT_FALSE(frag->IsLoaded());
         SetTitle(*file, "neu");
-        // A question removed before the save: the history holds it unloaded.
-        TTavObj* area = Child(file->Root, MakeKey("G001"));
+        // A text removed before the save: the history holds it, not loaded.
+        TTavObj* second = Child(Question(*file)->Parent, MakeKey("F002"));
+        ASSERT_FALSE(Child(second, Keys::frag)->IsLoaded());
         {
             auto t = file->BeginTransaction();
-            area->Delete();
+            Child(second, Keys::frag)->Delete();
             t->Commit("Löschen");
         }
-        file->Undo->Undo(); // back in the tree, its text still on disk
-        frag = Child(Question(*file), Keys::frag);
-        ASSERT_FALSE(frag->IsLoaded());
 
         // The folder disappears while the file is closed (as a network share
         // may): a file takes its place, which fails for every user.
@@ -366,14 +373,21 @@ TEST(SaveProtocol, FailedReopenLosesTheFile)
         EXPECT_TRUE(file->Modified);
         EXPECT_EQ(ObjGetString(file->Root, Keys::titl), "neu");
         EXPECT_EQ(Child(Question(*file), Keys::frag)->GetSize(), 0);
-        // Undo and redo never make the document look saved.
-        file->Undo->Undo();
+        // Undo and redo never make the document look saved. The removed
+        // text comes back empty when the file was lost before the save had
+        // loaded it, and whole when the save had.
+        EXPECT_EQ(file->Undo->Undo(), 1);
         EXPECT_TRUE(file->Modified);
-        file->Undo->Redo();
+        TTavObj* back = Child(second, Keys::frag);
+        ASSERT_NE(back, nullptr);
+        EXPECT_EQ(back->GetSize(), failAt == 1 ? 0 : 300);
+        if (failAt == 2)
+            EXPECT_EQ(std::string(back->GetData(), back->GetData() + 300), std::string(300, 'u'));
+        EXPECT_EQ(file->Undo->Redo(), 1);
         EXPECT_TRUE(file->Modified);
         // What was on disk: the old file (lost before writing) or the new one.
         TBytes onDisk = ReadFileBytes(dir / "Kurse.weg/Mein Katalog.kat");
-        EXPECT_EQ(onDisk == CatalogBytes("alt"), failAt == 1);
+        EXPECT_EQ(onDisk == original, failAt == 1);
 
         // "Speichern unter" writes a complete new file.
         std::string rescue = dir / "Gerettet.kat";
