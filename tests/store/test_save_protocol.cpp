@@ -11,9 +11,12 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <fcntl.h>
 #include <filesystem>
+#include <sys/file.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 namespace fs = std::filesystem;
@@ -381,8 +384,9 @@ TEST(SaveProtocol, FailedReopenLosesTheFile)
         TTavObj* back = Child(second, Keys::frag);
         ASSERT_NE(back, nullptr);
         EXPECT_EQ(back->GetSize(), failAt == 1 ? 0 : 300);
-        if (failAt == 2)
+        if (failAt == 2) {
             EXPECT_EQ(std::string(back->GetData(), back->GetData() + 300), std::string(300, 'u'));
+        }
         EXPECT_EQ(file->Undo->Redo(), 1);
         EXPECT_TRUE(file->Modified);
         // What was on disk: the old file (lost before writing) or the new one.
@@ -400,4 +404,55 @@ TEST(SaveProtocol, FailedReopenLosesTheFile)
         EXPECT_EQ(SaveToBytes(*again, true), SaveToBytes(*file, true));
         EXPECT_EQ(ui.Messages.size(), 1u);
     }
+}
+
+// The work file is not shared: while another process holds it, the save is
+// refused at once and leaves that process's file alone.
+TEST(SaveProtocol, WorkFileInUseByAnotherProcess)
+{
+    TTempDir dir;
+    std::string name = dir / "Kurs.kat";
+    std::string work = dir / "Kurs.#ka";
+    WriteFileBytes(name, CatalogBytes("alt"));
+    WriteFileBytes(work, Str("fremd"));
+    auto file = Open(name);
+    SetTitle(*file, "neu");
+
+    int ready[2], done[2];
+    ASSERT_EQ(pipe(ready), 0);
+    ASSERT_EQ(pipe(done), 0);
+    pid_t pid = fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+        int fd = open(work.c_str(), O_RDWR);
+        char c = flock(fd, LOCK_EX) == 0 ? 'x' : '-';
+        (void)!write(ready[1], &c, 1);
+        (void)!read(done[0], &c, 1);
+        _exit(0);
+    }
+    char c = 0;
+    ASSERT_EQ(read(ready[0], &c, 1), 1);
+    ASSERT_EQ(c, 'x');
+    {
+        TScriptedInteraction ui;
+        TUserInteractionScope scope(&ui);
+        EXPECT_THROW(file->SaveToFile(name, false), EAbort);
+        ASSERT_EQ(ui.Messages.size(), 1u);
+        EXPECT_EQ(ui.Messages[0].Text, "Beim Erstellen der Ausgabedatei\r\n\r\n" + work +
+                                           "\r\n\r\nist der folgende Fehler aufgetreten:\r\n\r\n"
+                                           "Die Datei wird von einem anderen Prozess verwendet.");
+    }
+    EXPECT_EQ(ReadFileBytes(work), Str("fremd"));
+    EXPECT_EQ(ReadFileBytes(name), CatalogBytes("alt"));
+    EXPECT_TRUE(file->Modified);
+    (void)!write(done[1], "x", 1);
+    int status = 0;
+    ASSERT_EQ(waitpid(pid, &status, 0), pid);
+    for (int fd : {ready[0], ready[1], done[0], done[1]})
+        close(fd);
+
+    // With the other process gone the save goes through.
+    file->SaveToFile(name, false);
+    EXPECT_FALSE(FileExists(work));
+    EXPECT_EQ(ObjGetString(Open(name)->Root, Keys::titl), "neu");
 }
