@@ -424,14 +424,31 @@ TEST(SaveProtocol, WorkFileInUseByAnotherProcess)
     pid_t pid = fork();
     ASSERT_GE(pid, 0);
     if (pid == 0) {
+        // Holds the lock until the test writes to `done` or ends.
+        close(ready[0]);
+        close(done[1]);
         int fd = open(work.c_str(), O_RDWR);
         char c = flock(fd, LOCK_EX) == 0 ? 'x' : '-';
         (void)!write(ready[1], &c, 1);
         (void)!read(done[0], &c, 1);
         _exit(0);
     }
+    close(ready[1]);
+    close(done[0]);
+    struct TRelease {
+        int Pipe;
+        pid_t Child;
+        ~TRelease()
+        {
+            if (Pipe >= 0)
+                close(Pipe);
+            int status = 0;
+            waitpid(Child, &status, 0);
+        }
+    } release{done[1], pid};
     char c = 0;
     ASSERT_EQ(read(ready[0], &c, 1), 1);
+    close(ready[0]);
     ASSERT_EQ(c, 'x');
     {
         TScriptedInteraction ui;
@@ -445,11 +462,10 @@ TEST(SaveProtocol, WorkFileInUseByAnotherProcess)
     EXPECT_EQ(ReadFileBytes(work), Str("fremd"));
     EXPECT_EQ(ReadFileBytes(name), CatalogBytes("alt"));
     EXPECT_TRUE(file->Modified);
-    (void)!write(done[1], "x", 1);
+    close(release.Pipe); // the other process ends
+    release.Pipe = -1;
     int status = 0;
     ASSERT_EQ(waitpid(pid, &status, 0), pid);
-    for (int fd : {ready[0], ready[1], done[0], done[1]})
-        close(fd);
 
     // With the other process gone the save goes through.
     file->SaveToFile(name, false);
