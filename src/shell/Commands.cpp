@@ -2,10 +2,11 @@
 
 #include "support/Errors.h"
 #include "support/Messages.h"
-#include "support/UserInteraction.h"
 
 #include <QAction>
 #include <QApplication>
+
+#include <string_view>
 
 QString ApplicationTitle()
 {
@@ -17,7 +18,7 @@ void ReportException(const std::exception& error)
     if (dynamic_cast<const EAbort*>(&error))
         return;
     if (dynamic_cast<const ETavError*>(&error)) {
-        UserInteraction().Message(TMsgKind::Error, error.what(), TMsgButtons::Ok);
+        ShowErrorText(error.what());
         return;
     }
     std::string text;
@@ -30,20 +31,23 @@ void ReportException(const std::exception& error)
                "Die Meldung lautet:\r\n\r\n%1:s\r\n\r\nNormalerweise können Sie ganz einfach "
                "weiterarbeiten. Alternativ können Sie Ihre offenen Dokumente speichern, %0:s "
                "beenden und neu starten.";
-    std::string title = ApplicationTitle().toStdString();
+    // "%0:s" is the program's title and "%1:s" the error's message; both are
+    // put in as they stand.
+    const std::string_view placeholders[] = {"%0:s", "%1:s"};
+    const std::string values[] = {ApplicationTitle().toStdString(), error.what()};
     std::string message;
-    for (size_t i = 0; i < text.size(); ++i) {
-        if (text.compare(i, 5, "%0:s") == 0) {
-            message += title;
-            i += 3;
-        } else if (text.compare(i, 5, "%1:s") == 0) {
-            message += error.what();
-            i += 3;
+    for (size_t i = 0; i < text.size();) {
+        size_t index = 0;
+        while (index < 2 && text.compare(i, placeholders[index].size(), placeholders[index]) != 0)
+            ++index;
+        if (index < 2) {
+            message += values[index];
+            i += placeholders[index].size();
         } else {
-            message += text[i];
+            message += text[i++];
         }
     }
-    UserInteraction().Message(TMsgKind::Error, message, TMsgButtons::Ok);
+    ShowErrorText(message);
 }
 
 void ReportCurrentException()

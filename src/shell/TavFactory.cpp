@@ -50,7 +50,7 @@ private:
     std::unique_ptr<TTavFile> FFile;
 };
 
-const char* const CannotEditText = "Die Datei\r\n\r\n{0}\r\n\r\nkann nicht bearbeitet werden.";
+constexpr char CannotEditText[] = "Die Datei\r\n\r\n{0}\r\n\r\nkann nicht bearbeitet werden.";
 
 const TEditorEntry* EditorEntryFor(TTavKey rootKey)
 {

@@ -237,17 +237,66 @@ int OpenHandleForEditing(const std::string& name)
     return fd;
 }
 
+namespace {
+
+// The file `fd` takes over the owner, group and permissions of `old`. A user
+// who may not give the file away keeps it but still sets the group where he
+// belongs to it; what the system refuses is left as it is.
+void TakeOverOwnerAndMode(int fd, const struct stat& old)
+{
+    if (fchown(fd, old.st_uid, old.st_gid) != 0 && errno == EPERM)
+        (void)!fchown(fd, uid_t(-1), old.st_gid);
+    // After the owner: changing it clears the set-user and set-group bits.
+    (void)!fchmod(fd, old.st_mode & 07777);
+}
+
+} // namespace
+
 int OpenHandleCreate(const std::string& name, const std::string& templateName)
 {
     mode_t mode = 0644;
     struct stat st {};
-    if (!templateName.empty() && stat(templateName.c_str(), &st) == 0)
+    bool withTemplate = !templateName.empty() && stat(templateName.c_str(), &st) == 0;
+    if (withTemplate)
         mode = st.st_mode & 07777;
-    int fd = open(name.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, mode);
+    // Truncated only once the lock is held: a file that another process is
+    // writing stays untouched.
+    int fd = open(name.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, mode);
+    if (fd < 0)
+        return -1;
+    if (!LockHandle(fd, true) || ftruncate(fd, 0) != 0) {
+        int code = errno;
+        close(fd);
+        errno = code;
+        return -1;
+    }
+    if (withTemplate)
+        TakeOverOwnerAndMode(fd, st);
     return fd;
 }
 
+std::string ResolveFileLinks(const std::string& name)
+{
+    std::string path = name;
+    // As many links as the system follows itself.
+    for (int hops = 0; hops < 40; ++hops) {
+        struct stat st {};
+        if (lstat(path.c_str(), &st) != 0 || !S_ISLNK(st.st_mode))
+            return path;
+        std::vector<char> link(size_t(st.st_size > 0 ? st.st_size : PATH_MAX) + 1);
+        ssize_t n = readlink(path.c_str(), link.data(), link.size());
+        if (n <= 0 || size_t(n) >= link.size())
+            return path;
+        std::string to(link.data(), size_t(n));
+        if (to[0] != '/')
+            to = ExtractFileDir(path) + "/" + to;
+        path = FullyExpandFilename(to);
+    }
+    return path;
+}
+
 bool (*SaveWriteHook)(int64_t bytes) = nullptr;
+void (*ReOpenHook)(const std::string& name) = nullptr;
 
 void SyncFolderOf(const std::string& name)
 {
@@ -275,8 +324,14 @@ bool ReplaceFile(const std::string& target, const std::string& replacement,
     if (!exists && errno != ENOENT)
         return false;
     if (exists) {
-        // The new file takes over the old one's permissions.
-        chmod(replacement.c_str(), st.st_mode & 07777);
+        // The new file takes over the old one's owner, group and permissions.
+        int fd = open(replacement.c_str(), O_RDONLY | O_CLOEXEC);
+        if (fd >= 0) {
+            TakeOverOwnerAndMode(fd, st);
+            close(fd);
+        } else {
+            chmod(replacement.c_str(), st.st_mode & 07777);
+        }
         if (!backup.empty()) {
             if (!DeleteExistingFile(backup))
                 return false;

@@ -37,13 +37,23 @@ int OpenHandleForEditing(const std::string& name);
 // errno EWOULDBLOCK when another descriptor holds a conflicting lock. On a
 // file system without such locks the file counts as not in use.
 bool LockHandle(int fd, bool exclusive);
+// Creates or empties `name` for reading and writing, not shared: it holds an
+// exclusive lock, and a file locked by another process is refused at once
+// (EWOULDBLOCK). With a template the file takes over the template's owner and
+// group (where the user may set them) and its permissions.
 int OpenHandleCreate(const std::string& name, const std::string& templateName = {});
 // Replaces `target` by `replacement`, keeping the old target as `backup`
 // (none when empty). The target path always holds a complete file: the
-// backup is made as a hard link and the replacement renamed over the target.
-// The replacement must be flushed to disk by the caller. False with errno set.
+// backup is made as a hard link and the replacement renamed over the target,
+// which hands on the old file's owner, group and permissions as far as the
+// user may set them. `target` must not be a symbolic link (see
+// ResolveFileLinks). The replacement must be flushed to disk by the caller.
+// False with errno set.
 bool ReplaceFile(const std::string& target, const std::string& replacement,
                  const std::string& backup);
+// The file that `name` names after following symbolic links (to a file that
+// need not exist); `name` itself when it is no link.
+std::string ResolveFileLinks(const std::string& name);
 // Flushes the folder entry of `name` to disk.
 void SyncFolderOf(const std::string& name);
 // The file has no write permission for its owner (the read-only attribute).
@@ -51,6 +61,9 @@ bool IsReadOnlyFile(const std::string& name);
 // Test hook: when set, called with the number of bytes about to be written
 // to a document file; returning false makes that write fail with ENOSPC.
 extern bool (*SaveWriteHook)(int64_t bytes);
+// Test hook: when set, called with the document's file name just before the
+// document reopens its file after closing it for a save.
+extern void (*ReOpenHook)(const std::string& name);
 std::string ExtractFileName(const std::string& path);
 std::string ExtractFileDir(const std::string& path);
 std::string ExtractFileExt(const std::string& path); // with the dot

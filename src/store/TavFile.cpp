@@ -185,11 +185,36 @@ std::string TTavFile::DisplayName() const
     return name;
 }
 
+namespace {
+
+// A path written on Windows that names nothing here: one with a drive letter
+// ("C:\Daten\K.kat") or on a share ("\\server\share\K.kat"), in either
+// kind of separator.
+bool IsForeignPath(const std::string& path)
+{
+    bool drive = path.size() >= 2 && path[1] == ':' &&
+                 ((path[0] >= 'A' && path[0] <= 'Z') || (path[0] >= 'a' && path[0] <= 'z'));
+    bool share = path.size() >= 2 && (path[0] == '\\' || path[0] == '/') &&
+                 (path[1] == '\\' || path[1] == '/');
+    return drive || share;
+}
+
+} // namespace
+
 std::string TTavFile::MakeRelativePath(const std::string& path) const
 {
     if (path.empty())
         return {};
-    std::string expanded = FullyExpandFilename(MakeAbsolutePath(path));
+    std::string absolute = MakeAbsolutePath(path);
+    if (IsForeignPath(absolute)) {
+        // Kept in the form it was written in, so that a reference made on
+        // another machine survives a save here.
+        for (char& c : absolute)
+            if (c == '/')
+                c = '\\';
+        return absolute;
+    }
+    std::string expanded = FullyExpandFilename(absolute);
     if (FileName.empty())
         return expanded;
     std::string base = ExtractFileDir(FileName);
@@ -232,11 +257,9 @@ std::string TTavFile::MakeAbsolutePath(const std::string& path) const
     if (path.empty())
         return path;
     std::string p = NormalizeSeparators(path);
-    bool drive = p.size() >= 2 && p[1] == ':' &&
-                 ((p[0] >= 'A' && p[0] <= 'Z') || (p[0] >= 'a' && p[0] <= 'z'));
-    if (drive)
+    if (IsForeignPath(p))
         return p; // a path of another system: kept as it is, opening will say so
-    if (p.rfind("//", 0) == 0 || p[0] == '/')
+    if (p[0] == '/')
         return FullyExpandFilename(p);
     if (!FileName.empty())
         return FullyExpandFilename(ExtractFileDir(FileName) + "/" + p);

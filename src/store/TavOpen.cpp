@@ -14,13 +14,13 @@
 
 namespace {
 
-const char* const OpenErrorText =
+constexpr char OpenErrorText[] =
     "Beim Öffnen der Datei\r\n\r\n{0}\r\n\r\nist der folgende Fehler aufgetreten:\r\n\r\n{1}";
-const char* const NoQuorvatFileText =
+constexpr char NoQuorvatFileText[] =
     "Die Datei\r\n\r\n{0}\r\n\r\nist keine gültige Quorvat-Datei.";
-const char* const WrongClassText =
+constexpr char WrongClassText[] =
     "Der Typ der Datei\r\n\r\n{0}\r\n\r\nist für den gewünschten Zweck falsch.";
-const char* const DamagedFileText =
+constexpr char DamagedFileText[] =
     "Die Datei\r\n\r\n{0}\r\n\r\nist beschädigt. Folgende Teile konnten nicht gelesen "
     "werden:\r\n\r\n{1}\r\n\r\nSpeichern Sie die Datei mit \"Speichern unter\" unter einem "
     "neuen Namen, um die lesbaren Daten zu retten.";

@@ -36,6 +36,8 @@ void TTavFile::TryToReOpen()
 {
     if (Stream || FileName.empty())
         return;
+    if (ReOpenHook)
+        ReOpenHook(FileName);
     int fd = OpenHandleReadOnly(FileName);
     if (fd >= 0) {
         auto* handle = new TClosingHandleStream(fd);
@@ -43,16 +45,21 @@ void TTavFile::TryToReOpen()
         return;
     }
     int code = errno;
+    // The file is lost: nothing may refer to it any more, and only "Speichern
+    // unter" can keep the changes. The document is put in that state before
+    // the message, so that it holds whatever happens while the message shows.
+    std::string lost = FileName;
+    Root->FixFatalError();
+    Undo->DetachFromFile();
+    Undo->LoseSavedState();
+    SetFileName({});
+    SetModified(true);
     ShowSystemError(
         "Es ist ein unerwarteter Fehler mit der Datei\r\n\r\n{0}\r\n\r\naufgetreten!\r\n\r\n"
         "Alle noch nicht geladenen Einträge können nun nicht mehr geladen werden!\r\n"
         "Sie können die geänderten Daten unter einem anderen Namen speichern und später über "
         "die Zwischenablage übernehmen!\r\nDer Dateiname wurde gelöscht!",
-        FileName, code);
-    Root->FixFatalError();
-    Undo->DetachFromFile();
-    SetFileName({});
-    SetModified(true);
+        lost, code);
     Abort();
 }
 
@@ -68,22 +75,29 @@ void TTavFile::SaveToFile(const std::string& name, bool asCopy)
     }
     if (!asCopy)
         RequireAccess(2);
-    std::string backup = CreateWorkFilename(target, '~');
-    std::string temp = CreateWorkFilename(target, '#');
+    // A symbolic link stays a link: the file it points to receives the new
+    // content, and the work files lie beside that file, so that the new file
+    // is renamed into place within one folder. Messages name the file as the
+    // user knows it.
+    std::string file = ResolveFileLinks(target);
+    std::string backup = CreateWorkFilename(file, '~');
+    std::string temp = CreateWorkFilename(file, '#');
 
-    if (FileExists(target)) {
-        if (IsReadOnlyFile(target)) {
+    bool exists = FileExists(file);
+    if (exists) {
+        if (IsReadOnlyFile(file)) {
             ShowError("Die Datei\r\n\r\n{0}\r\n\r\nist schreibgeschützt.",
                       {NonBreakingString(target)});
             Abort();
         }
-        // The access test: open for writing, exclusively. The document's own
-        // stream shares the file for reading only and is closed for it.
+        // The access test: open for writing, not shared. The document's own
+        // handle shares the file for reading only, so it is closed for the
+        // test and reopened afterwards.
         bool reopen = sameFile && Stream;
         if (reopen)
             Stream.reset();
         int code = 0;
-        int fd = OpenHandleReadWrite(target);
+        int fd = OpenHandleReadWrite(file);
         if (fd < 0) {
             code = errno;
         } else {
@@ -104,7 +118,7 @@ void TTavFile::SaveToFile(const std::string& name, bool asCopy)
     // The new file is always written as "#" and then moved into place, so
     // that the target holds a complete version at every moment.
     std::string output = temp;
-    int fd = OpenHandleCreate(output, FileExists(target) ? target : std::string());
+    int fd = OpenHandleCreate(output, exists ? file : std::string());
     if (fd < 0) {
         ShowSystemError("Beim Erstellen der Ausgabedatei\r\n\r\n{0}\r\n\r\nist der folgende "
                         "Fehler aufgetreten:\r\n\r\n{1}",
@@ -114,11 +128,11 @@ void TTavFile::SaveToFile(const std::string& name, bool asCopy)
     try {
         {
             TSaveStream out(fd);
-            bool loadAll = !asCopy && IsRemovableDrive(target);
+            bool loadAll = !asCopy && IsRemovableDrive(file);
             try {
                 SaveToStream(out, loadAll);
             } catch (const EOSError& e) {
-                ShowError(e.what());
+                ShowErrorText(e.what());
                 Abort();
             }
             if (fsync(fd) != 0) {
@@ -130,25 +144,23 @@ void TTavFile::SaveToFile(const std::string& name, bool asCopy)
         }
         close(fd);
         fd = -1;
-        if (asCopy) {
-            if (!ReplaceFile(target, output, backup)) {
+        auto replace = [&] {
+            if (!ReplaceFile(file, output, backup)) {
                 ShowSystemError("Beim Ersetzen der Datei\r\n\r\n{0}\r\n\r\ndurch die neue ist "
                                 "der folgende Fehler aufgetreten:\r\n\r\n{1}",
                                 target, errno);
                 Abort();
             }
+        };
+        if (asCopy) {
+            replace();
             return;
         }
         // Nodes that the history holds must not depend on the old file.
         Undo->DetachFromFile();
         Stream.reset();
         try {
-            if (!ReplaceFile(target, output, backup)) {
-                ShowSystemError("Beim Ersetzen der Datei\r\n\r\n{0}\r\n\r\ndurch die neue ist "
-                                "der folgende Fehler aufgetreten:\r\n\r\n{1}",
-                                target, errno);
-                Abort();
-            }
+            replace();
             int64_t position = 0;
             Root->RebaseOffsets(position);
             SetFileName(target);

@@ -274,13 +274,42 @@ void TTavUndo::EndStep(const std::string& name)
         FFile->SetModified(true);
         return;
     }
+    bool changes = HoldsChanges(step);
     if (older) {
+        // The older step now reaches a state that was never saved; if the
+        // saved state lay at or above it, no undo or redo leads back to it.
+        if (changes && !SavedStateBelow(older))
+            LoseSavedState();
         mergeIntoOlder();
+        if (changes)
+            FFile->SetModified(true);
         return;
     }
     // No history to attach to: the change stays and cannot be undone.
     step->Open = false;
+    if (changes)
+        FFile->SetModified(true);
     ClearHistory();
+}
+
+bool TTavUndo::HoldsChanges(const TStep* step)
+{
+    for (const TRecord* r = step->Records; r; r = r->Next)
+        if (r->Kind != rkNotify)
+            return true;
+    return false;
+}
+
+bool TTavUndo::SavedStateBelow(const TStep* step) const
+{
+    if (FSavedLost)
+        return false;
+    if (!FSavedMarker)
+        return true; // saved with an empty history
+    for (const TStep* s = step->NextStep; s; s = s->NextStep)
+        if (s == FSavedMarker)
+            return true;
+    return false;
 }
 
 void TTavUndo::AbortStep()
@@ -387,14 +416,23 @@ int TTavUndo::RedoNames(std::vector<std::string>& names, int max) const
 
 void TTavUndo::DetachFromFile()
 {
+    bool fileOpen = FFile->Stream != nullptr;
     for (TStep* stack : {FUndoStack, FRedoStack})
         for (TStep* step = stack; step; step = step->NextStep)
             for (TRecord* r = step->Records; r; r = r->Next)
                 if (r->Kind == rkObject && r->Saved) {
                     auto* node = reinterpret_cast<TTavObj*>(r->Saved);
-                    node->LoadAll();
-                    node->FixFatalError(); // everything is loaded: only flags it modified
+                    // With the file lost, what was not loaded is gone (emptied).
+                    if (fileOpen)
+                        node->LoadAll();
+                    node->FixFatalError(); // after LoadAll it only flags the node modified
                 }
+}
+
+void TTavUndo::LoseSavedState()
+{
+    FSavedMarker = nullptr;
+    FSavedLost = true;
 }
 
 void TTavUndo::MarkSaved()

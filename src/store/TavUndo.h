@@ -51,10 +51,13 @@ public:
     int UndoNames(std::vector<std::string>& names, int max) const;
     int RedoNames(std::vector<std::string>& names, int max) const;
     void MarkSaved();
+    // No undo or redo leads back to the saved state any more (the file is lost).
+    void LoseSavedState();
     void ClearHistory();
     // Before the open file goes away (a save replaces it), nodes held by the
     // history are loaded completely and flagged modified, so that bringing
     // them back later never reads the old file's offsets from the new one.
+    // When the file is lost already, what they had not loaded is emptied.
     void DetachFromFile();
 
     void BeginBusy(bool quiet);
@@ -71,6 +74,10 @@ private:
     void DestroyStep(TStep* step);
     void DestroyStack(TStep*& stack);
     void UpdateModified();
+    // The step records a change of a field (not only notifications).
+    static bool HoldsChanges(const TStep* step);
+    // The saved state is reached by undoing steps older than `step`.
+    bool SavedStateBelow(const TStep* step) const;
     int Move(TStep*& from, TStep*& to, int n);
     static int Names(const TStep* stack, std::vector<std::string>& names, int max);
 

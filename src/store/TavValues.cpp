@@ -55,14 +55,20 @@ std::string Trim(const std::string& s)
     return s.substr(a, b - a + 1);
 }
 
-bool ParseInt(const std::string& s, long& value)
+// The point size of a font string: an integer, limited to -32767..32767.
+// Digits beyond the range of any integer type are limited the same way,
+// so that no size wraps into another value.
+bool ParseFontSize(const std::string& s, int32_t& size)
 {
     if (s.empty())
         return false;
     char* end = nullptr;
     errno = 0;
-    value = std::strtol(s.c_str(), &end, 10);
-    return end && *end == 0 && errno == 0;
+    long long value = std::strtoll(s.c_str(), &end, 10);
+    if (end == s.c_str() || *end != 0 || (errno != 0 && errno != ERANGE))
+        return false;
+    size = int32_t(std::clamp<long long>(value, -32767, 32767));
+    return true;
 }
 
 int ScreenPpi = 96;
@@ -311,10 +317,10 @@ TLogFont FontFromString(const std::string& text)
     size_t comma2 = text.find(',', comma + 1);
     std::string size = text.substr(comma + 1, comma2 == std::string::npos ? std::string::npos
                                                                           : comma2 - comma - 1);
-    long points;
-    if (!ParseInt(size, points))
+    int32_t points;
+    if (!ParseFontSize(size, points))
         return f;
-    f.Height = -MulDiv(int32_t(points), ScreenPixelsPerInch(), 72);
+    f.Height = -MulDiv(points, ScreenPixelsPerInch(), 72);
     if (comma2 == std::string::npos)
         return f;
     for (char c : text.substr(comma2 + 1)) {
@@ -380,11 +386,11 @@ bool EasyFontFromString(std::string& text, TEasyFont& font)
     size_t comma2 = text.find(',', comma + 1);
     if (comma2 == std::string::npos)
         return false;
-    long size;
-    if (!ParseInt(text.substr(comma + 1, comma2 - comma - 1), size))
+    int32_t size;
+    if (!ParseFontSize(text.substr(comma + 1, comma2 - comma - 1), size))
         return false;
     font.Name = text.substr(0, comma);
-    font.Size = int16_t(std::max(-32767L, std::min(32767L, size)));
+    font.Size = int16_t(size);
     size_t i = comma2 + 1;
     for (; i < text.size(); ++i) {
         char c = text[i];
@@ -420,7 +426,7 @@ TEasyFont EasyFontFromLogFont(const TLogFont& font)
 {
     TEasyFont f;
     f.Name = font.FaceName;
-    f.Size = int16_t(font.Height);
+    f.Size = int16_t(std::clamp(font.Height, -32767, 32767));
     f.Flags = uint8_t((font.Weight > 549 ? 1 : 0) | (font.Italic ? 2 : 0) |
                       (font.Underline ? 4 : 0) | (font.StrikeOut ? 8 : 0));
     f.Family = font.PitchAndFamily & 0xF0;

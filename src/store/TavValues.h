@@ -77,12 +77,15 @@ struct TEasyFont {
 };
 
 std::string FontToString(const TLogFont& font);
+// Font strings "Name,Size,Flags": a size beyond -32767..32767 is limited to
+// that range, however many digits it has.
 TLogFont FontFromString(const std::string& text);
 std::string EasyFontToString(const TEasyFont& font);
 // Parses the front of `text`; what the scan stopped at remains in `text`.
 bool EasyFontFromString(std::string& text, TEasyFont& font);
 // Raises ETavError "Ungültige Schriftangabe" when the text is not a font.
 TEasyFont EasyFontFromString(const std::string& text);
+// The size is the logical height, limited to -32767..32767.
 TEasyFont EasyFontFromLogFont(const TLogFont& font);
 TLogFont LogFontFromEasyFont(const TEasyFont& font);
 std::string DescribeFont(const TLogFont& font);

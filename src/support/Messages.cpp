@@ -214,6 +214,8 @@ const char* GermanSystemText(int code)
         return "Der Dateiname ist zu lang.";
     case EDQUOT:
         return "Das Speicherkontingent ist erschöpft.";
+    case EFBIG:
+        return "Die Datei ist zu groß.";
     default:
         return nullptr;
     }
@@ -232,23 +234,33 @@ std::string UseSysErrorMessage(int code)
     return text;
 }
 
-void ShowInfo(std::string_view format, std::initializer_list<TMsgArg> args)
+void ShowInfo(TMsgFormat format, std::initializer_list<TMsgArg> args)
 {
-    UserInteraction().Message(TMsgKind::Info, FormatMessage(format, args), TMsgButtons::Ok);
+    ShowInfoText(FormatMessage(format.Text(), args));
 }
 
-void ShowError(std::string_view format, std::initializer_list<TMsgArg> args)
+void ShowError(TMsgFormat format, std::initializer_list<TMsgArg> args)
 {
-    UserInteraction().Message(TMsgKind::Error, FormatMessage(format, args), TMsgButtons::Ok);
+    ShowErrorText(FormatMessage(format.Text(), args));
 }
 
-void ShowErrorAndAbort(std::string_view format, std::string_view text)
+void ShowErrorAndAbort(TMsgFormat format, std::string_view text)
 {
     ShowError(format, {NonBreakingString(text)});
     Abort();
 }
 
-void ShowSystemError(std::string_view format, std::string_view fileName, int code)
+void ShowSystemError(TMsgFormat format, std::string_view fileName, int code)
 {
     ShowError(format, {NonBreakingString(fileName), UseSysErrorMessage(code)});
+}
+
+void ShowInfoText(std::string_view text)
+{
+    UserInteraction().Message(TMsgKind::Info, std::string(text), TMsgButtons::Ok);
+}
+
+void ShowErrorText(std::string_view text)
+{
+    UserInteraction().Message(TMsgKind::Error, std::string(text), TMsgButtons::Ok);
 }

@@ -3,6 +3,7 @@
 // separated by "|" ("Aufgabe|+n"), and the message functions through which
 // every layer reports to the user. All texts are UTF-8.
 
+#include <cstddef>
 #include <cstdint>
 #include <initializer_list>
 #include <string>
@@ -49,10 +50,27 @@ std::string NonBreakingString(std::string_view text);
 // The system's text for errno `code`, trailing white space removed, ending in ".".
 std::string UseSysErrorMessage(int code);
 
+// The format of a message box: always a text written in the program, never
+// a text that was formatted already or came from the user (a file name, an
+// exception's message). Only string literals convert to it, so that a
+// finished text cannot be read as a format by mistake.
+class TMsgFormat {
+public:
+    template <size_t N> consteval TMsgFormat(const char (&text)[N]) : FText(text, N - 1) {}
+    std::string_view Text() const { return FText; }
+
+private:
+    std::string_view FText;
+};
+
 // Message boxes through the installed user interaction (UserInteraction.h).
 // A format that contains "%s" or "%d" is filled printf-style from the
 // arguments in order; every other format goes through NewFormat.
-void ShowInfo(std::string_view format, std::initializer_list<TMsgArg> args = {});
-void ShowError(std::string_view format, std::initializer_list<TMsgArg> args = {});
-[[noreturn]] void ShowErrorAndAbort(std::string_view format, std::string_view text);
-void ShowSystemError(std::string_view format, std::string_view fileName, int code);
+void ShowInfo(TMsgFormat format, std::initializer_list<TMsgArg> args = {});
+void ShowError(TMsgFormat format, std::initializer_list<TMsgArg> args = {});
+[[noreturn]] void ShowErrorAndAbort(TMsgFormat format, std::string_view text);
+void ShowSystemError(TMsgFormat format, std::string_view fileName, int code);
+// Show a finished text as it stands (an exception's message, a text built
+// with NewFormat): nothing in it is read as a placeholder.
+void ShowInfoText(std::string_view text);
+void ShowErrorText(std::string_view text);

@@ -1,6 +1,7 @@
 #include "store/TavDefs.h"
 #include "store/TavValues.h"
 #include "support/Errors.h"
+#include "support/MulDiv.h"
 
 #include <gtest/gtest.h>
 
@@ -189,4 +190,51 @@ TEST(Fonts, Strings)
     EXPECT_EQ(DescribeFont(EasyFontFromString(std::string("Arial,12,bi"))),
               "Arial, 12 Pt, fett, kursiv");
     EXPECT_EQ(DescribeFont(DefaultLogFont()), "Arial, 10 Pt");
+}
+
+// Sizes beyond -32767..32767 are limited to that range, however many digits
+// they have; none wraps into another size.
+TEST(Fonts, SizesAreLimited)
+{
+    struct Case {
+        const char* size;
+        int expected;
+    } cases[] = {
+        {"32767", 32767},
+        {"32768", 32767},
+        {"-32767", -32767},
+        {"-32768", -32767},
+        {"65546", 32767},                  // 10 in 16 bits
+        {"4294967306", 32767},             // 10 in 32 bits
+        {"-4294967286", -32767},           // 10 in 32 bits
+        {"2147483648", 32767},             // the smallest negative in 32 bits
+        {"18446744073709551626", 32767},   // 10 in 64 bits
+        {"-18446744073709551606", -32767}, // 10 in 64 bits
+        {"99999999999999999999999999999999", 32767},
+        {"12", 12},
+        {"-12", -12},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.size);
+        std::string text = std::string("Arial,") + c.size + ",b";
+        TEasyFont easy = EasyFontFromString(text);
+        EXPECT_EQ(easy.Size, c.expected);
+        EXPECT_EQ(easy.Flags, 1);
+        TLogFont log = FontFromString(text);
+        EXPECT_EQ(log.Height, -MulDiv(c.expected, ScreenPixelsPerInch(), 72));
+        EXPECT_EQ(log.Weight, 700);
+    }
+    for (const char* bad :
+         {"Arial,,b", "Arial,1x,b", "Arial,-,b", "Arial,99999999999999999999x,"}) {
+        std::string text = bad;
+        TEasyFont easy;
+        EXPECT_FALSE(EasyFontFromString(text, easy)) << bad;
+        EXPECT_EQ(FontFromString(bad).Height, 0) << bad;
+    }
+    // A logical height beyond the range of a size is limited as well.
+    for (int height : {-40000, 40000, 70000}) {
+        TLogFont log = FontFromString("Arial,10,");
+        log.Height = height;
+        EXPECT_EQ(EasyFontFromLogFont(log).Size, height < 0 ? -32767 : 32767) << height;
+    }
 }

@@ -72,3 +72,31 @@ TEST(Messages, ShowErrorGoesThroughInteraction)
     EXPECT_EQ(ui.Messages[1].Text, "Datei x hat 3 Fehler");
     EXPECT_EQ(ui.Messages[2].Text, "Fehler: c\u00A0d");
 }
+
+// Only texts written in the program are formats; finished texts are shown
+// as they stand.
+static_assert(!std::is_convertible_v<std::string, TMsgFormat>);
+static_assert(!std::is_convertible_v<const char*, TMsgFormat>);
+static_assert(!std::is_convertible_v<std::string_view, TMsgFormat>);
+
+TEST(Messages, FinishedTextsAreShownAsTheyStand)
+{
+    TScriptedInteraction ui;
+    TUserInteractionScope scope(&ui);
+    for (const char* text : {"Kurs {neu}.kat", "100%sicher.kat", "}{0}%d|+e"}) {
+        ShowErrorText(text);
+        ShowInfoText(text);
+    }
+    ASSERT_EQ(ui.Messages.size(), 6u);
+    EXPECT_EQ(ui.Messages[0].Text, "Kurs {neu}.kat");
+    EXPECT_EQ(ui.Messages[0].Kind, TMsgKind::Error);
+    EXPECT_EQ(ui.Messages[1].Kind, TMsgKind::Info);
+    EXPECT_EQ(ui.Messages[2].Text, "100%sicher.kat");
+    EXPECT_EQ(ui.Messages[5].Text, "}{0}%d|+e");
+    // As arguments, such texts are put in unchanged as well.
+    ShowError("Die Datei\r\n\r\n{0}\r\n\r\nist schreibgeschützt.", {"100%sicher {1}.kat"});
+    EXPECT_EQ(ui.Messages.back().Text,
+              "Die Datei\r\n\r\n100%sicher {1}.kat\r\n\r\nist schreibgeschützt.");
+    ShowError("Datei %s", {"100%sicher {1}.kat"});
+    EXPECT_EQ(ui.Messages.back().Text, "Datei 100%sicher {1}.kat");
+}
