@@ -8,6 +8,8 @@
 #include <QFileInfo>
 #include <QRegularExpression>
 
+#include <cstdlib>
+
 namespace {
 
 std::unique_ptr<TCommonData> instance;
@@ -128,6 +130,11 @@ void CreateCommonData()
     AppSettings().SetApplicationName(QStringLiteral("Quorvat"));
     if (!instance)
         instance = std::make_unique<TCommonData>();
+    // A program ended by exit() (Qt does so when the display goes away) must
+    // store the recent files while the settings still exist: handlers
+    // registered after the settings were made run before they are destroyed.
+    static const bool registered = std::atexit(DestroyCommonData) == 0;
+    (void)registered;
 }
 
 void DestroyCommonData()

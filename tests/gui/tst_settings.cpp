@@ -4,6 +4,7 @@
 #include "GuiTestUtil.h"
 
 #include "shell/Commands.h"
+#include "shell/CommonData.h"
 #include "shell/FileHistory.h"
 #include "shell/Settings.h"
 #include "shell/WindowPlacement.h"
@@ -13,6 +14,17 @@
 #include <QScreen>
 #include <QWidget>
 #include <QtTest>
+
+#include <sys/wait.h>
+#include <unistd.h>
+
+// A forked child of this (threaded) program ends without the leak check:
+// its leak report would be about the parent's threads, not about the test.
+static bool forkedChild = false;
+extern "C" int __lsan_is_turned_off()
+{
+    return forkedChild ? 1 : 0;
+}
 
 class TestSettings : public QObject {
     Q_OBJECT
@@ -224,6 +236,29 @@ private slots:
         QVERIFY(!ReadFile(name).contains(QStringLiteral("tav8=")));
     }
 
+    // Qt ends the program with exit() when the display goes away: the recent
+    // files are still stored, and nothing is used after it was destroyed.
+    void fileHistorySurvivesExit()
+    {
+        const QString recent = QStringLiteral("/data/kurs/zuletzt.kat");
+        pid_t pid = fork();
+        QVERIFY(pid >= 0);
+        if (pid == 0) {
+            forkedChild = true;
+            CreateCommonData();
+            CommonData().FileHistory().Add(recent);
+            std::exit(0);
+        }
+        int status = -1;
+        QCOMPARE(waitpid(pid, &status, 0), pid);
+        QVERIFY(WIFEXITED(status));
+        QCOMPARE(WEXITSTATUS(status), 0);
+        TSettings store;
+        store.SetCompanyName(QStringLiteral("Velmora"));
+        store.SetApplicationName(QStringLiteral("Quorvat"));
+        TFileHistory loaded(store, QStringLiteral("Files"), QStringLiteral("tav"));
+        QCOMPARE(loaded.Get(1), recent);
+    }
     void searchHistory()
     {
         auto store = NewStore();
