@@ -1,4 +1,4 @@
-#include "RichTextTestSupport.h"
+#include "../richtext/RichTextTestSupport.h"
 
 #include "richedit/RichEditText.h"
 #include "richedit/RtfReader.h"
