@@ -231,17 +231,30 @@ TEST(PackStream, ErrorsOfTheTargetPassThrough)
 
 namespace {
 
-template <class TDecoderStream> std::string ReadAllError(const TBytes& body)
+// What a decoder gives for a body: the bytes, or the message it refused with.
+struct TDecoded {
+    TBytes Bytes;
+    std::string Error;
+};
+
+template <class TDecoderStream> TDecoded Decode(const TBytes& body)
 {
+    TDecoded result;
     try {
         TConstMemoryStream source(body.data(), false, int64_t(body.size()));
         TDecoderStream stream(&source);
-        TBytes out(size_t(stream.Size()));
-        stream.ReadBuffer(out.data(), int64_t(out.size()));
+        result.Bytes.resize(size_t(stream.Size()));
+        stream.ReadBuffer(result.Bytes.data(), int64_t(result.Bytes.size()));
     } catch (const ETavError& e) {
-        return e.what();
+        result.Bytes.clear();
+        result.Error = e.what();
     }
-    return "";
+    return result;
+}
+
+template <class TDecoderStream> std::string ReadAllError(const TBytes& body)
+{
+    return Decode<TDecoderStream>(body).Error;
 }
 
 TBytes WithSize(TBytes body, uint32_t size)
@@ -340,19 +353,33 @@ TEST(DamagedBodies, ErrorsOfTheSourcePassThrough)
 
 TEST(DamagedBodies, FlippedBitsNeverCrash)
 {
-    // Corrupt bits decode to wrong bytes or fail, but never read out of bounds.
+    // Corrupt bits decode to wrong bytes or are refused as damaged data, but
+    // never read out of bounds and never give the original back unnoticed.
     TBytes text = GermanText(10000, 113);
-    TBytes zkpk = PackStream(text);
-    TBytes lzh = TestLzhPack(text);
-    for (size_t i = 4; i < zkpk.size(); i += 97) {
-        TBytes bad = zkpk;
-        bad[i] ^= 0x10;
-        ReadAllError<TUnpackStream>(bad);
-    }
-    for (size_t i = 4; i < lzh.size(); i += 97) {
-        TBytes bad = lzh;
-        bad[i] ^= 0x08;
-        ReadAllError<TUnLzhStream>(bad);
+    struct Method {
+        const char* name;
+        TBytes body;
+        uint8_t bit;
+        TDecoded (*decode)(const TBytes&);
+    } methods[] = {
+        {"ZKPK", PackStream(text), 0x10, &Decode<TUnpackStream>},
+        {"LZH", TestLzhPack(text), 0x08, &Decode<TUnLzhStream>},
+    };
+    for (const Method& m : methods) {
+        int refused = 0;
+        for (size_t i = 4; i < m.body.size(); i += 97) {
+            TBytes bad = m.body;
+            bad[i] ^= m.bit;
+            TDecoded decoded = m.decode(bad);
+            if (decoded.Error.empty()) {
+                EXPECT_NE(decoded.Bytes, text) << m.name << ", byte " << i << " changed";
+            } else {
+                EXPECT_EQ(decoded.Error, PackDamagedMessage) << m.name << ", byte " << i;
+                ++refused;
+            }
+        }
+        // Some damage is refused as such: the message check is not vacuous.
+        EXPECT_GT(refused, 0) << m.name;
     }
 }
 

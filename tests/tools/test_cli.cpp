@@ -1,6 +1,6 @@
 // The command-line tool as a user runs it: real processes, real files.
 
-#include "StoreTestUtil.h"
+#include "../store/StoreTestUtil.h"
 #include "store/FileSystem.h"
 #include "store/TavObj.h"
 #include "store/TavOpen.h"

@@ -1,4 +1,4 @@
-#include "RichTextTestSupport.h"
+#include "../richtext/RichTextTestSupport.h"
 
 #include "richedit/RichEditText.h"
 #include "richedit/RtfReader.h"
@@ -6,6 +6,7 @@
 #include "store/TavCatalog.h"
 #include "store/TavOpen.h"
 
+#include <QDir>
 #include <QImage>
 #include <QProcess>
 #include <QRegularExpression>
@@ -21,9 +22,11 @@ struct TRun {
     QByteArray Out, Err;
 };
 
-TRun Cli(const QStringList& arguments)
+TRun Cli(const QStringList& arguments,
+         const QProcessEnvironment& environment = QProcessEnvironment::systemEnvironment())
 {
     QProcess p;
+    p.setProcessEnvironment(environment);
     p.start(QStringLiteral(QUORVAT_CLI), arguments);
     TRun run;
     if (!p.waitForFinished(120000))
@@ -165,4 +168,27 @@ TEST(CliText, RenderQuestionToPdf)
     }
     EXPECT_GT(blue, 20);
     EXPECT_GT(green, 20);
+}
+
+// Rendering loads libraries with thread-local storage. The sanitizer runtime
+// of this compiler misreads such a block at some heap layouts (which depend on
+// things like the length of $HOME), and its leak check then crashes at exit.
+// Sanitizer builds switch that reading off in every program, whatever
+// ASAN_OPTIONS the caller has set.
+TEST(CliText, SanitizerBuildLeavesThreadLocalStorageAlone)
+{
+#ifndef __SANITIZE_ADDRESS__
+    GTEST_SKIP() << "not a sanitizer build";
+#else
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("ASAN_OPTIONS"), QStringLiteral("detect_leaks=1:help=1"));
+    TRun run = Cli({"--help"}, environment);
+    EXPECT_EQ(run.Code, 0);
+    QString flags = QString::fromUtf8(run.Out + run.Err);
+    static const QRegularExpression flag(
+        QStringLiteral("intercept_tls_get_addr\\s+- [^\\n]*\\(Current Value: (\\w+)\\)"));
+    QRegularExpressionMatch match = flag.match(flags);
+    ASSERT_TRUE(match.hasMatch()) << flags.toStdString();
+    EXPECT_EQ(match.captured(1), QStringLiteral("false"));
+#endif
 }
