@@ -23,6 +23,8 @@ namespace {
 
 // Receipt byte of the receiving side, sent once the macro is queued.
 constexpr char Receipt = '\x06';
+// A longer text without its zero byte is not a command line.
+constexpr qsizetype MaxMacroSize = 1 << 20;
 
 void BringProgramToFront()
 {
@@ -149,15 +151,18 @@ void TDdeServer::AcceptConnection()
         connect(socket, &QLocalSocket::readyRead, this, [this, socket] {
             QByteArray received = socket->property("received").toByteArray();
             received += socket->readAll();
-            qsizetype end = received.indexOf('\0');
-            if (end < 0) {
-                socket->setProperty("received", received);
+            // Each macro ends with a zero byte and is acknowledged once queued.
+            for (qsizetype end; (end = received.indexOf('\0')) >= 0;) {
+                Enqueue(received.left(end + 1));
+                received.remove(0, end + 1);
+                socket->write(QByteArray(1, Receipt));
+            }
+            socket->flush();
+            if (received.size() > MaxMacroSize) { // not a macro of ours
+                socket->abort();
                 return;
             }
-            socket->setProperty("received", QByteArray());
-            Enqueue(received.left(end + 1));
-            socket->write(QByteArray(1, Receipt));
-            socket->flush();
+            socket->setProperty("received", received);
         });
     }
 }

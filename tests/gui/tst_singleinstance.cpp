@@ -10,6 +10,7 @@
 
 #include <QDialog>
 #include <QLocalServer>
+#include <QLocalSocket>
 #include <QProcess>
 #include <QSignalSpy>
 #include <QtTest>
@@ -212,6 +213,27 @@ private slots:
         QTRY_COMPARE(executed.count(), 2);
         QCOMPARE(server.PendingCount(), 0);
         QCOMPARE(ui.Messages.size(), size_t(1));
+    }
+
+    // Several macros in one stream are each queued and acknowledged; a
+    // stream that never ends a macro is cut off.
+    void serverReceivesMacros()
+    {
+        QTemporaryDir config;
+        TConfigScope scope(config.path());
+        TDdeServer server;
+        QVERIFY(server.Listen());
+        QSignalSpy executed(&server, &TDdeServer::MacroExecuted);
+        QLocalSocket socket;
+        socket.connectToServer(InstanceServerName());
+        QVERIFY(socket.waitForConnected(5000));
+        socket.write(QByteArray("NoOp\0noop|NOOP\0", 15));
+        QTRY_COMPARE(socket.bytesAvailable(), 2);
+        QCOMPARE(socket.readAll(), QByteArray("\x06\x06"));
+        QTRY_COMPARE(executed.count(), 2);
+        socket.write(QByteArray((1 << 20) + 1, 'x'));
+        QTRY_COMPARE(socket.state(), QLocalSocket::UnconnectedState);
+        QCOMPARE(server.PendingCount(), 0);
     }
 
     // The second start hands its catalog to the first and ends; the first
