@@ -33,12 +33,16 @@ void BringProgramToFront()
         window = dynamic_cast<QWidget*>(OpenEditors().back());
     if (!window)
         window = dynamic_cast<QWidget*>(MainEditor());
-    if (auto* editor = dynamic_cast<ITavEditor*>(window))
-        editor->BringToFrontAsync();
-    else if (window) {
-        window->raise();
-        window->activateWindow();
-    }
+    // At once, not queued: the documents of the same macro open after this
+    // and must end up in front of it.
+    if (!window)
+        return;
+    if (window->isMinimized())
+        window->showNormal();
+    else if (!window->isVisible())
+        window->show();
+    window->raise();
+    window->activateWindow();
 }
 
 void OpenForEditing(const QString& name)

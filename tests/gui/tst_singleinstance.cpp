@@ -4,6 +4,7 @@
 
 #include "GuiTestUtil.h"
 #include "shell/DdeCommands.h"
+#include "shell/EmptyEditor.h"
 #include "shell/SingleInstance.h"
 #include "support/Errors.h"
 #include "support/UserInteraction.h"
@@ -213,6 +214,25 @@ private slots:
         QTRY_COMPARE(executed.count(), 2);
         QCOMPARE(server.PendingCount(), 0);
         QCOMPARE(ui.Messages.size(), size_t(1));
+    }
+
+    // "BringToFront" raises the active window at once, so that a document
+    // opened by the rest of the same macro ends up in front of it.
+    void bringToFrontBeforeTheDocuments()
+    {
+        TEmptyEditor active;
+        active.show();
+        active.activateWindow();
+        QTRY_COMPARE(QApplication::activeWindow(), &active);
+        ExecuteProgramMacro(QByteArray("BringToFront", 13));
+        QWidget opened; // stands for the window of a document the macro opens
+        opened.show();
+        opened.raise();
+        opened.activateWindow();
+        QTRY_COMPARE(QApplication::activeWindow(), &opened);
+        QCoreApplication::sendPostedEvents();
+        QCoreApplication::processEvents();
+        QCOMPARE(QApplication::activeWindow(), &opened);
     }
 
     // Several macros in one stream are each queued and acknowledged; a
