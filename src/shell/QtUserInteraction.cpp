@@ -2,7 +2,9 @@
 
 #include "shell/Commands.h"
 #include "shell/CommonData.h"
+#include "shell/ExceptionForm.h"
 #include "shell/PasswordDialog.h"
+#include "shell/Settings.h"
 
 #include <QApplication>
 #include <QMessageBox>
@@ -130,4 +132,16 @@ void TQtUserInteraction::SetBusy(bool busy)
         --FBusy;
         QApplication::restoreOverrideCursor();
     }
+}
+
+void TQtUserInteraction::ShowProblem(const std::string& text, const std::string& details)
+{
+    // Reports leave the machine only from the send button, and only when an
+    // address has been set.
+    QString address =
+        AppSettings().ReadString(QStringLiteral("Errors"), QStringLiteral("ReportAddress"));
+    TExceptionForm form(QString::fromStdString(text), QString::fromStdString(details), address,
+                        QApplication::activeWindow());
+    QApplication::beep();
+    form.exec();
 }
