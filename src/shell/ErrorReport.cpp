@@ -19,6 +19,7 @@
 #include <cstring>
 #include <map>
 #include <memory>
+#include <set>
 #include <typeinfo>
 
 namespace {
@@ -124,8 +125,9 @@ TReportSection SystemSection()
     if (qobject_cast<QGuiApplication*>(QCoreApplication::instance())) {
         for (const QScreen* screen : QGuiApplication::screens()) {
             QRect r = screen->geometry();
-            screens << QStringLiteral("%1: %2x%3 bei %4,%5, %6 dpi")
-                           .arg(screen->name())
+            QString name = screen->name().isEmpty() ? QString() : screen->name() + ": ";
+            screens << QStringLiteral("%1%2x%3 bei %4,%5, %6 dpi")
+                           .arg(name)
                            .arg(r.width())
                            .arg(r.height())
                            .arg(r.x())
@@ -146,8 +148,9 @@ TReportSection SystemSection()
     return section;
 }
 
-// Modules from the process's memory map: the address range each file covers
-// and the version its file name carries after ".so.".
+// Modules from the process's memory map (files with code, not data files
+// such as locales): the address range each file covers and the version its
+// file name carries after ".so.".
 TReportSection ModuleSection()
 {
     TReportSection section{rsModules, QStringLiteral("Geladene Module"), {}};
@@ -156,6 +159,7 @@ TReportSection ModuleSection()
     };
     std::map<QString, TRange> modules;
     std::vector<QString> order;
+    std::set<QString> code;
     for (const QString& line : ReadProcFile("/proc/self/maps").split(QLatin1Char('\n'))) {
         QStringList fields = line.split(QLatin1Char(' '), Qt::SkipEmptyParts);
         if (fields.size() < 6 || !fields[5].startsWith(QLatin1Char('/')))
@@ -166,11 +170,15 @@ TReportSection ModuleSection()
             continue;
         if (!modules.count(path))
             order.push_back(path);
+        if (fields[1].contains(QLatin1Char('x')))
+            code.insert(path);
         TRange& r = modules[path];
         r.Start = std::min(r.Start, range[0].toULongLong(nullptr, 16));
         r.End = std::max(r.End, range[1].toULongLong(nullptr, 16));
     }
     for (const QString& path : order) {
+        if (!code.count(path))
+            continue;
         const TRange& r = modules[path];
         QString name = path.section(QLatin1Char('/'), -1);
         qsizetype so = name.indexOf(QLatin1String(".so."));
