@@ -2,15 +2,25 @@
 
 #include "shell/Commands.h"
 
+#include "shell/ErrorReport.h"
+#include "support/UserInteraction.h"
+
 #include <QApplication>
 #include <QClipboard>
+#include <QDialogButtonBox>
+#include <QEventLoop>
 #include <QFontDatabase>
+#include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QNetworkRequest>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QShortcut>
 #include <QStyle>
+#include <QUrl>
 #include <QVBoxLayout>
 
 QString SendHintText()
@@ -48,8 +58,6 @@ TExceptionForm::TExceptionForm(const QString& text, const QString& details,
     SendButton->setObjectName(QStringLiteral("SendButton"));
     SendButton->setToolTip(QStringLiteral("Fehlerbericht über das Internet senden"));
     SendButton->setVisible(!sendAddress.isEmpty());
-    // Sending is not built yet: the report can be copied instead.
-    SendButton->setEnabled(false);
 
     DetailsMemo = new QPlainTextEdit(this);
     DetailsMemo->setObjectName(QStringLiteral("DetailsMemo"));
@@ -79,6 +87,8 @@ TExceptionForm::TExceptionForm(const QString& text, const QString& details,
 
     connect(OkButton, &QPushButton::clicked, this, &QDialog::accept);
     connect(DetailsButton, &QPushButton::clicked, this, &TExceptionForm::ShowDetails);
+    connect(SendButton, &QPushButton::clicked, this, &TExceptionForm::SendReport);
+    AskComment = [this](const QString& text) { return AskReportComment(text, this); };
     // The memo copies its selection itself; elsewhere Ctrl+C takes the
     // whole report.
     auto* copy = new QShortcut(QKeySequence::Copy, this);
@@ -103,4 +113,73 @@ void TExceptionForm::ShowDetails()
 void TExceptionForm::CopyDetails()
 {
     QApplication::clipboard()->setText(FDetails);
+}
+
+std::optional<QString> AskReportComment(const QString& text, QWidget* parent)
+{
+    QDialog dialog(parent);
+    dialog.setWindowTitle(QStringLiteral("Fehlerbericht senden"));
+    auto* page = new QGroupBox(QStringLiteral("Fehlerbericht"), &dialog);
+    auto* label = new QLabel(
+        QStringLiteral("Bitte beschreiben Sie kurz, welche Aktion zu dem Fehler führte:"), page);
+    auto* memo = new QPlainTextEdit(page);
+    memo->setPlainText(text);
+    memo->moveCursor(QTextCursor::End);
+    auto* pageLayout = new QVBoxLayout(page);
+    pageLayout->addWidget(label);
+    pageLayout->addWidget(memo);
+    auto* buttons = new QDialogButtonBox(&dialog);
+    buttons->addButton(QStringLiteral("Senden"), QDialogButtonBox::AcceptRole);
+    buttons->addButton(QStringLiteral("Abbrechen"), QDialogButtonBox::RejectRole);
+    QObject::connect(buttons, &QDialogButtonBox::accepted, &dialog, &QDialog::accept);
+    QObject::connect(buttons, &QDialogButtonBox::rejected, &dialog, &QDialog::reject);
+    auto* layout = new QVBoxLayout(&dialog);
+    layout->addWidget(page);
+    layout->addWidget(buttons);
+    memo->setFocus();
+    if (dialog.exec() != QDialog::Accepted)
+        return std::nullopt;
+    return memo->toPlainText();
+}
+
+void TExceptionForm::SendReport()
+{
+    std::optional<QString> comment =
+        AskComment(QStringLiteral("Absender:\n\nFehlerbeschreibung:\n"));
+    if (!comment)
+        return;
+    const QString message = comment->trimmed() + QStringLiteral("\n\n") + FDetails;
+    const QString title = ApplicationTitle().trimmed();
+    QUrl url(FSendAddress);
+    if (url.scheme().isEmpty())
+        url = QUrl(QStringLiteral("http://") + FSendAddress);
+    url.setPath(QStringLiteral("/cgi-local/bugreport.php"));
+    url.setQuery(QStringLiteral("app=") + QString::fromLatin1(URLEncode(title.toUtf8())),
+                 QUrl::StrictMode);
+    QNetworkRequest request(url);
+    request.setHeader(QNetworkRequest::ContentTypeHeader,
+                      QStringLiteral("application/x-www-form-urlencoded"));
+    request.setHeader(QNetworkRequest::UserAgentHeader, title);
+    QNetworkAccessManager network;
+    QNetworkReply* reply = network.post(request, "msg=" + URLEncode(message.toUtf8()));
+    QEventLoop wait;
+    connect(reply, &QNetworkReply::finished, &wait, &QEventLoop::quit);
+    if (!reply->isFinished())
+        wait.exec(QEventLoop::ExcludeUserInputEvents);
+    const QByteArray body = reply->readAll();
+    const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+    const QString error =
+        reply->error() == QNetworkReply::NoError ? QString() : reply->errorString();
+    delete reply;
+    if (status == 200 && body.startsWith("OK")) {
+        UserInteraction().Message(TMsgKind::Info, "Der Bericht wurde erfolgreich versendet!",
+                                  TMsgButtons::Ok);
+        accept();
+        return;
+    }
+    std::string text = "Die Daten konnten nicht gesendet werden!";
+    QString reason = !body.isEmpty() ? QString::fromUtf8(body) : error;
+    if (!reason.isEmpty())
+        text += "\r\nGrund: " + reason.toStdString();
+    UserInteraction().Message(TMsgKind::Error, text, TMsgButtons::Ok);
 }

@@ -6,6 +6,9 @@
 #include <QDialog>
 #include <QString>
 
+#include <functional>
+#include <optional>
+
 class QLabel;
 class QPlainTextEdit;
 class QPushButton;
@@ -27,6 +30,13 @@ public:
     void ShowDetails();
     // The whole report to the clipboard.
     void CopyDetails();
+    // Asks for the user's comment (the window "Fehlerbericht senden"),
+    // then posts comment and report to the report address; success closes
+    // the window, a failure is shown and leaves it open.
+    void SendReport();
+    // Asks for the comment, prefilled with `text`; nothing when the user
+    // cancels. Tests replace it.
+    std::function<std::optional<QString>(const QString& text)> AskComment;
     QString Details() const { return FDetails; }
 
 private:
@@ -36,3 +46,5 @@ private:
 
 // The text the send button appends to the window's message.
 QString SendHintText();
+// The window "Fehlerbericht senden"; nothing when cancelled.
+std::optional<QString> AskReportComment(const QString& text, QWidget* parent);

@@ -7,6 +7,8 @@
 #include "shell/ErrorReport.h"
 #include "shell/ExceptionForm.h"
 #include "shell/ExceptionLogger.h"
+#include "shell/QtUserInteraction.h"
+#include "shell/Settings.h"
 #include "shell/Startup.h"
 #include "support/Errors.h"
 #include "support/UserInteraction.h"
@@ -16,6 +18,8 @@
 #include <QPlainTextEdit>
 #include <QProcess>
 #include <QPushButton>
+#include <QTcpServer>
+#include <QTcpSocket>
 #include <QtTest>
 
 #include <stdexcept>
@@ -68,6 +72,40 @@ int WriteEntries(const QString& folder, char letter, int count, int size)
         logger.Append(entry, now);
     return 0;
 }
+
+// A web server on this machine that answers one request with `response`
+// and keeps what it was sent.
+class TReportEndpoint : public QObject {
+public:
+    QByteArray Response, Request;
+    QTcpServer Server;
+    explicit TReportEndpoint(QByteArray response) : Response(std::move(response))
+    {
+        Server.listen(QHostAddress::LocalHost);
+        connect(&Server, &QTcpServer::newConnection, this, [this] {
+            QTcpSocket* socket = Server.nextPendingConnection();
+            connect(socket, &QTcpSocket::readyRead, this, [this, socket] {
+                Request += socket->readAll();
+                qsizetype end = Request.indexOf("\r\n\r\n");
+                if (end < 0)
+                    return;
+                qsizetype length = 0;
+                for (const QByteArray& line : Request.left(end).split('\n'))
+                    if (line.toLower().startsWith("content-length:"))
+                        length = line.mid(15).trimmed().toLongLong();
+                if (Request.size() < end + 4 + length)
+                    return;
+                socket->write(Response);
+                socket->disconnectFromHost();
+            });
+        });
+    }
+    QString Address() const
+    {
+        return QStringLiteral("http://127.0.0.1:%1").arg(Server.serverPort());
+    }
+    QByteArray Body() const { return Request.mid(Request.indexOf("\r\n\r\n") + 4); }
+};
 
 } // namespace
 
@@ -323,6 +361,95 @@ private slots:
         QVERIFY(!withAddress.SendButton->isHidden());
         QCOMPARE(withAddress.SendButton->text(), QString("&Senden"));
         QVERIFY(withAddress.MessageLabel->text().endsWith("auf den Button \"Senden\"."));
+    }
+
+    void sendButtonOnlyWithAnAddressInTheSettings_data()
+    {
+        QTest::addColumn<QString>("address");
+        QTest::newRow("no address") << QString();
+        QTest::newRow("address") << QString("http://fehler.example.invalid");
+    }
+
+    void sendButtonOnlyWithAnAddressInTheSettings()
+    {
+        QFETCH(QString, address);
+        TSettingsSandbox sandbox;
+        if (!address.isEmpty())
+            AppSettings().WriteString("Errors", "ReportAddress", address);
+        bool visible = false;
+        QString details;
+        std::function<void()> closeForm = [&] {
+            auto* form = qobject_cast<TExceptionForm*>(QApplication::activeModalWidget());
+            if (!form)
+                return QTimer::singleShot(0, closeForm);
+            visible = !form->SendButton->isHidden();
+            details = form->Details();
+            form->accept();
+        };
+        QTimer::singleShot(0, closeForm);
+        TQtUserInteraction().ShowProblem("Kaputt", "Bericht");
+        QCOMPARE(details, QString("Bericht"));
+        QCOMPARE(visible, !address.isEmpty());
+        AppSettings().DeleteValue("Errors", "ReportAddress");
+    }
+
+    void sendingAReport_data()
+    {
+        QTest::addColumn<QByteArray>("response");
+        QTest::addColumn<bool>("sent");
+        QTest::addColumn<QString>("shown");
+        QTest::newRow("accepted") << QByteArray(
+                                         "HTTP/1.1 200 OK\r\nContent-Length: 4\r\n\r\nOK\r\n")
+                                  << true << "Der Bericht wurde erfolgreich versendet!";
+        QTest::newRow("server error")
+            << QByteArray(
+                   "HTTP/1.1 500 Internal Server Error\r\nContent-Length: 9\r\n\r\nKaputt 42")
+            << false << "Die Daten konnten nicht gesendet werden!\r\nGrund: Kaputt 42";
+        QTest::newRow("refused by the script")
+            << QByteArray("HTTP/1.1 200 OK\r\nContent-Length: 4\r\n\r\nNEIN") << false
+            << "Die Daten konnten nicht gesendet werden!\r\nGrund: NEIN";
+    }
+
+    void sendingAReport()
+    {
+        QFETCH(QByteArray, response);
+        QFETCH(bool, sent);
+        QFETCH(QString, shown);
+        TReportEndpoint endpoint(response);
+        const QString details = "Bericht & mehr";
+        TExceptionForm form("Kaputt", details, endpoint.Address());
+        QString prefill;
+        form.AskComment = [&](const QString& text) -> std::optional<QString> {
+            prefill = text;
+            return "  " + text + "Klick auf OK\n";
+        };
+        form.show();
+        form.SendButton->click();
+        QCOMPARE(prefill, QString("Absender:\n\nFehlerbeschreibung:\n"));
+        const QByteArray request = endpoint.Request;
+        QVERIFY2(request.startsWith("POST /cgi-local/bugreport.php?app=Quorvat+4.0 HTTP/1.1\r\n"),
+                 request.constData());
+        QVERIFY(request.contains("\r\nContent-Type: application/x-www-form-urlencoded\r\n"));
+        QVERIFY(request.contains("\r\nUser-Agent: Quorvat 4.0\r\n"));
+        QCOMPARE(endpoint.Body(),
+                 "msg=" + URLEncode("Absender:\n\nFehlerbeschreibung:\nKlick auf OK\n\n"
+                                    "Bericht & mehr"));
+        QCOMPARE(FUi.Messages.size(), size_t(1));
+        QCOMPARE(QString::fromStdString(FUi.Messages[0].Text), shown);
+        QCOMPARE(form.isVisible(), !sent);
+    }
+
+    void cancelledCommentSendsNothing()
+    {
+        TReportEndpoint endpoint("HTTP/1.1 200 OK\r\n\r\nOK");
+        TExceptionForm form("Kaputt", "Bericht", endpoint.Address());
+        form.AskComment = [](const QString&) { return std::optional<QString>(); };
+        form.show();
+        form.SendButton->click();
+        QVERIFY(!endpoint.Server.hasPendingConnections());
+        QVERIFY(endpoint.Request.isEmpty());
+        QVERIFY(FUi.Messages.empty());
+        QVERIFY(form.isVisible());
     }
 
     void urlEncode_data()
