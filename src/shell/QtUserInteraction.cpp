@@ -3,6 +3,7 @@
 #include "shell/Commands.h"
 #include "shell/CommonData.h"
 #include "shell/ExceptionForm.h"
+#include "shell/MessageDlgForm.h"
 #include "shell/PasswordDialog.h"
 #include "shell/Settings.h"
 
@@ -49,8 +50,8 @@ int TQtUserInteraction::Message(TMsgKind kind, const std::string& text, TMsgButt
     int busy = FBusy;
     for (int i = 0; i < busy; ++i)
         QApplication::restoreOverrideCursor();
-    QMessageBox box(IconOf(kind), ApplicationTitle(), MessageText(text), QMessageBox::NoButton,
-                    DialogParent());
+    TMessageDlgForm box(IconOf(kind), ApplicationTitle(), MessageText(text), QMessageBox::NoButton,
+                        DialogParent());
     struct TChoice {
         QMessageBox::StandardButton Button;
         int Answer;

@@ -7,6 +7,7 @@
 #include "shell/ErrorReport.h"
 #include "shell/ExceptionForm.h"
 #include "shell/ExceptionLogger.h"
+#include "shell/MessageDlgForm.h"
 #include "shell/QtUserInteraction.h"
 #include "shell/Settings.h"
 #include "shell/Startup.h"
@@ -450,6 +451,26 @@ private slots:
         QVERIFY(endpoint.Request.isEmpty());
         QVERIFY(FUi.Messages.empty());
         QVERIFY(form.isVisible());
+    }
+
+    void messageWindowCopiesItsText()
+    {
+        const QString dashes = QString(40, '-') + "\r\n";
+        QCOMPARE(MessageCopyText("Hinweis", "Zeile 1\nZeile 2", {"&Ja", "&Nein", "Abbrechen"}),
+                 dashes + "Hinweis\r\n" + dashes + "Zeile 1\r\nZeile 2\r\n" + dashes +
+                     "[Ja]  [Nein]  [Abbrechen]\r\n" + dashes);
+        TMessageDlgForm box(QMessageBox::Warning, "Quorvat 4.0", "Wirklich?",
+                            QMessageBox::Yes | QMessageBox::No);
+        box.button(QMessageBox::Yes)->setText("&Ja");
+        box.button(QMessageBox::No)->setText("&Nein");
+        box.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&box));
+        QApplication::clipboard()->clear();
+        QTest::keyClick(&box, Qt::Key_C, Qt::ControlModifier);
+        const QString copied = QApplication::clipboard()->text();
+        QVERIFY2(copied == MessageCopyText("Quorvat 4.0", "Wirklich?", {"Ja", "Nein"}) ||
+                     copied == MessageCopyText("Quorvat 4.0", "Wirklich?", {"Nein", "Ja"}),
+                 qPrintable(copied));
     }
 
     void urlEncode_data()
