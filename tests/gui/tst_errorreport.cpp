@@ -335,6 +335,33 @@ private slots:
         QTRY_VERIFY(later);
     }
 
+    void errorWhileTheProblemWindowIsOpenIsLoggedAndShownPlainly()
+    {
+        // The problem window's own event loop lets another error through.
+        class TNestedInteraction : public TProblemInteraction {
+        public:
+            void ShowProblem(const std::string& text, const std::string& details) override
+            {
+                TProblemInteraction::ShowProblem(text, details);
+                TThrowingWidget widget;
+                QEvent event(QEvent::User);
+                QCoreApplication::sendEvent(&widget, &event);
+            }
+        } ui;
+        TUserInteractionScope scope(&ui);
+        RunCommand([] { throw std::runtime_error("Erster Fehler"); });
+        QCOMPARE(ui.Problems.size(), size_t(1));
+        QCOMPARE(ui.Messages.size(), size_t(1));
+        QVERIFY(ui.Messages[0].Text.find("Ereignis kaputt") != std::string::npos);
+        const QString log = QString::fromUtf8(ReadAll(YearFile()));
+        QCOMPARE(log.count('\f'), 2);
+        QVERIFY(log.contains("Fehlermeldung:  Ereignis kaputt\n"));
+        QVERIFY(log.contains("Fehlermeldung:  Erster Fehler\n"));
+        // The next error gets its window again.
+        RunCommand([] { throw std::runtime_error("Dritter Fehler"); });
+        QCOMPARE(ui.Problems.size(), size_t(2));
+    }
+
     void problemWindow()
     {
         const QString details = "Bericht\nZeile zwei";
