@@ -2,16 +2,19 @@
 
 #include "shell/Commands.h"
 #include "shell/CommonData.h"
+#include "shell/DdeCommands.h"
 #include "shell/EmptyEditor.h"
 #include "shell/Images.h"
 #include "shell/QtUserInteraction.h"
 #include "shell/Settings.h"
+#include "shell/SingleInstance.h"
 #include "shell/SplashForm.h"
 #include "store/TavCatalog.h"
 #include "store/TavExam.h"
 #include "store/TavSession.h"
 
 #include <QDialog>
+#include <QDir>
 #include <QLibraryInfo>
 #include <QMessageBox>
 #include <QPixmap>
@@ -22,6 +25,7 @@
 #include <QWindow>
 
 #include <cstdio>
+#include <memory>
 
 namespace {
 
@@ -80,6 +84,20 @@ void StartScriptedClosing(QObject* owner)
     timer->start();
 }
 
+// The command line handed to the running program: this program's file and
+// the documents with full paths, since the running program has its own
+// working folder.
+QString OwnCommandLine()
+{
+    QStringList arguments = QCoreApplication::arguments();
+    if (arguments.isEmpty())
+        return {};
+    arguments[0] = QCoreApplication::applicationFilePath();
+    for (qsizetype i = 1; i < arguments.size(); ++i)
+        arguments[i] = QDir::current().absoluteFilePath(arguments[i]);
+    return JoinCommandLine(arguments);
+}
+
 } // namespace
 
 TQuorvatApplication::TQuorvatApplication(int& argc, char** argv) : QApplication(argc, argv)
@@ -119,7 +137,7 @@ void RegisterDocumentClasses()
     RegisterTavEditor(TTavSession::ClassInfo());
 }
 
-TEmptyEditor* StartQuorvat(const QStringList& files)
+TEmptyEditor* StartQuorvat(const QStringList& files, const std::function<void()>& beforeFiles)
 {
     ResetEditorRegistryState();
     CreateCommonData();
@@ -127,6 +145,8 @@ TEmptyEditor* StartQuorvat(const QStringList& files)
     auto* main = new TEmptyEditor;
     SetMainEditor(main);
     main->InitializeEditor();
+    if (beforeFiles)
+        beforeFiles();
     for (const QString& name : files)
         RunCommand([&] { OpenTavFile(name, true); });
     if (OpenEditors().empty())
@@ -162,14 +182,45 @@ int RunQuorvat(int& argc, char** argv, const std::function<void()>& registerEdit
     if (registerEditors)
         registerEditors();
     QStringList files = QCoreApplication::arguments().mid(1);
-    StartScriptedClosing(&app);
+    const bool scripted = qEnvironmentVariableIsSet("QUORVAT_CLOSE_WINDOWS");
+    TInstanceLock lock;
+    if (!lock.TryLock()) {
+        // Another start of this user runs: it opens our documents. When it
+        // does not take them (still starting, not answering), and it does
+        // not end meanwhile, this start opens them itself.
+        bool becameFirst = false;
+        if (HandOverToRunningInstance(HandOverMacro(OwnCommandLine()), lock, becameFirst))
+            return 0;
+        if (!becameFirst)
+            std::fprintf(stderr, "quorvat: the running program did not answer\n");
+    }
+    // For scripted runs: with QUORVAT_AWAIT_HANDOVER the windows are closed
+    // only after a macro from another start has run.
+    if (!qEnvironmentVariableIsSet("QUORVAT_AWAIT_HANDOVER"))
+        StartScriptedClosing(&app);
+    std::unique_ptr<TDdeServer> server;
     QPointer<TSplashForm> splash = new TSplashForm;
     splash->ShowSplash();
-    StartQuorvat(files);
+    StartQuorvat(files, [&] {
+        if (!lock.IsLocked())
+            return;
+        server = std::make_unique<TDdeServer>();
+        if (!server->Listen()) {
+            std::fprintf(stderr, "quorvat: cannot serve %s\n", qPrintable(InstanceServerName()));
+            return;
+        }
+        if (scripted)
+            std::fprintf(stderr, "quorvat: serving %s\n", qPrintable(InstanceServerName()));
+        if (qEnvironmentVariableIsSet("QUORVAT_AWAIT_HANDOVER"))
+            QObject::connect(
+                server.get(), &TDdeServer::MacroExecuted, &app,
+                [&app] { StartScriptedClosing(&app); }, Qt::SingleShotConnection);
+    });
     if (splash)
         splash->StartCloseTimer();
     int code = app.exec();
     delete splash.data(); // when the program ended before it closed
+    server.reset();
     EndQuorvat();
     return code;
 }

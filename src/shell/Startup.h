@@ -22,8 +22,9 @@ void InstallTranslations(QCoreApplication& app);
 void RegisterDocumentClasses();
 // Creates the shared data, installs the dialogs of the user interaction,
 // creates the empty main window and opens `files`; the main window is shown
-// only when no document window opened.
-TEmptyEditor* StartQuorvat(const QStringList& files);
+// only when no document window opened. `beforeFiles` runs once the main
+// window exists, before the files open.
+TEmptyEditor* StartQuorvat(const QStringList& files, const std::function<void()>& beforeFiles = {});
 // Closes every window and releases the documents and the shared data.
 void EndQuorvat();
 // The whole program: start-up, event loop, end. `registerEditors` completes
