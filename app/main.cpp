@@ -1,4 +1,5 @@
 #include "catalog/CatalogEditor.h"
+#include "shell/ExceptionLogger.h"
 #include "shell/PlaceholderEditor.h"
 #include "shell/Startup.h"
 
@@ -7,5 +8,6 @@ int main(int argc, char** argv)
     return RunQuorvat(argc, argv, [] {
         RegisterCatalogEditor();
         RegisterPlaceholderEditors();
+        InstallExceptionLogger();
     });
 }

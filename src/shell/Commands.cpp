@@ -1,7 +1,10 @@
 #include "shell/Commands.h"
 
+#include "shell/ErrorReport.h"
+#include "shell/ExceptionLogger.h"
 #include "support/Errors.h"
 #include "support/Messages.h"
+#include "support/UserInteraction.h"
 
 #include <QAction>
 #include <QApplication>
@@ -13,14 +16,14 @@ QString ApplicationTitle()
     return QStringLiteral("Quorvat 4.0");
 }
 
-void ReportException(const std::exception& error)
+namespace {
+
+// True while a report is being handled; an error raised meanwhile (in the
+// problem window, say) is logged and shown as a plain message.
+bool GReporting = false;
+
+std::string ProblemText(const std::exception& error)
 {
-    if (dynamic_cast<const EAbort*>(&error))
-        return;
-    if (dynamic_cast<const ETavError*>(&error)) {
-        ShowErrorText(error.what());
-        return;
-    }
     std::string text;
     if (dynamic_cast<const EAssertionFailed*>(&error))
         text = "%0:s hat ein Problem festgestellt und kann die aktuelle Aktion nicht beenden. "
@@ -47,21 +50,79 @@ void ReportException(const std::exception& error)
             message += text[i++];
         }
     }
-    ShowErrorText(message);
+    return message;
+}
+
+void ReportUnexpected(const std::exception& error, const QStringList& callStack)
+{
+    const std::string message = ProblemText(error);
+    TExceptionLogger* logger = ExceptionLogger();
+    if (GReporting) {
+        if (logger) {
+            try {
+                TErrorReport report = BuildErrorReport(ExceptionClassName(error),
+                                                       QString::fromUtf8(error.what()), callStack);
+                logger->Append(report.Text(rsLogSections), report.Time);
+            } catch (...) {
+            }
+        }
+        ShowErrorText(message);
+        return;
+    }
+    GReporting = true;
+    struct TReset {
+        ~TReset() { GReporting = false; }
+    } reset;
+    TErrorReport report =
+        BuildErrorReport(ExceptionClassName(error), QString::fromUtf8(error.what()), callStack);
+    if (logger) {
+        try {
+            logger->Append(report.Text(rsLogSections), report.Time);
+        } catch (...) {
+            // The log cannot be written: the message alone, as plainly as
+            // possible.
+            ShowErrorText(message);
+            return;
+        }
+    }
+    UserInteraction().ShowProblem(message, report.Text(rsAllSections).toStdString());
+}
+
+void ReportException(const std::exception& error, const QStringList& callStack)
+{
+    // The silent abort shows and writes nothing; a user error is shown as its
+    // message alone, without report and log entry.
+    if (dynamic_cast<const EAbort*>(&error))
+        return;
+    if (dynamic_cast<const ETavError*>(&error)) {
+        ShowErrorText(error.what());
+        return;
+    }
+    ReportUnexpected(error, callStack);
+}
+
+} // namespace
+
+void ReportException(const std::exception& error)
+{
+    ReportException(error, CaptureCallStack());
 }
 
 void ReportCurrentException()
 {
+    // The stack where the error is handled: the command or event handler
+    // that let it through.
+    const QStringList callStack = CaptureCallStack();
     try {
         throw;
     } catch (const std::exception& e) {
         try {
-            ReportException(e);
+            ReportException(e, callStack);
         } catch (...) {
         }
     } catch (...) {
         try {
-            ReportException(std::runtime_error("Unbekannte Ausnahme"));
+            ReportException(std::runtime_error("Unbekannte Ausnahme"), callStack);
         } catch (...) {
         }
     }

@@ -12,7 +12,10 @@ class QAction;
 
 // Runs `command`; false when it ended with an error or an abort.
 bool RunCommand(const std::function<void()>& command);
-// Shows the error that is being handled (call inside a catch block).
+// Shows the error that is being handled (call inside a catch block). Any
+// error other than the silent abort and a user error (ETavError) is a
+// problem of the program: its report goes to the error log, when one is
+// installed, and to the problem window of the user interaction.
 void ReportCurrentException();
 void ReportException(const std::exception& error);
 

@@ -2,7 +2,10 @@
 
 #include "shell/Commands.h"
 #include "shell/CommonData.h"
+#include "shell/ExceptionForm.h"
+#include "shell/MessageDlgForm.h"
 #include "shell/PasswordDialog.h"
+#include "shell/Settings.h"
 
 #include <QApplication>
 #include <QMessageBox>
@@ -47,8 +50,8 @@ int TQtUserInteraction::Message(TMsgKind kind, const std::string& text, TMsgButt
     int busy = FBusy;
     for (int i = 0; i < busy; ++i)
         QApplication::restoreOverrideCursor();
-    QMessageBox box(IconOf(kind), ApplicationTitle(), MessageText(text), QMessageBox::NoButton,
-                    DialogParent());
+    TMessageDlgForm box(IconOf(kind), ApplicationTitle(), MessageText(text), QMessageBox::NoButton,
+                        DialogParent());
     struct TChoice {
         QMessageBox::StandardButton Button;
         int Answer;
@@ -130,4 +133,16 @@ void TQtUserInteraction::SetBusy(bool busy)
         --FBusy;
         QApplication::restoreOverrideCursor();
     }
+}
+
+void TQtUserInteraction::ShowProblem(const std::string& text, const std::string& details)
+{
+    // Reports leave the machine only from the send button, and only when an
+    // address has been set.
+    QString address =
+        AppSettings().ReadString(QStringLiteral("Errors"), QStringLiteral("ReportAddress"));
+    TExceptionForm form(QString::fromStdString(text), QString::fromStdString(details), address,
+                        QApplication::activeWindow());
+    QApplication::beep();
+    form.exec();
 }

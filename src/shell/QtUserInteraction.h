@@ -18,6 +18,8 @@ public:
                                 const std::string& proposed) override;
     // Shows the wait cursor; nested calls are counted.
     void SetBusy(bool busy) override;
+    // The problem window (TExceptionForm), modal over the active window.
+    void ShowProblem(const std::string& text, const std::string& details) override;
 
 private:
     int FBusy = 0;

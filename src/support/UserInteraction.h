@@ -32,6 +32,13 @@ public:
                                         const std::string& proposed) = 0;
     // Busy indication while a document opens or a long change runs.
     virtual void SetBusy(bool busy) {}
+    // Shows the problem window of an unexpected error: `text` beside the
+    // icon, the full report `details` behind "Details". Where there is no
+    // such window, `text` is shown as an error message.
+    virtual void ShowProblem(const std::string& text, const std::string& details)
+    {
+        Message(TMsgKind::Error, text, TMsgButtons::Ok);
+    }
 };
 
 IUserInteraction& UserInteraction();
