@@ -120,3 +120,16 @@ constexpr TTavKey kprf = MakeKey("kprf");
 uint32_t StringCrc(std::string_view text);
 // The standard CRC-32 (reflected polynomial EDB88320) table entry.
 uint32_t Crc32TableEntry(uint8_t index);
+
+// Keys and sizes in record headers are little-endian 32-bit values.
+inline uint32_t ReadLE32(const uint8_t* p)
+{
+    return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
+}
+inline void WriteLE32(uint8_t* p, uint32_t v)
+{
+    p[0] = uint8_t(v);
+    p[1] = uint8_t(v >> 8);
+    p[2] = uint8_t(v >> 16);
+    p[3] = uint8_t(v >> 24);
+}

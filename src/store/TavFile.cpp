@@ -15,11 +15,6 @@
 
 namespace {
 
-uint32_t ReadLE32(const uint8_t* p)
-{
-    return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
-}
-
 const TTavKey PasswordKeys[3] = {Keys::pasa, Keys::pasb, Keys::pasc};
 
 // The stored hash of a level (1..3), 0 when absent.

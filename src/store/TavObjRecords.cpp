@@ -10,8 +10,6 @@
 
 #include <algorithm>
 
-using TavObjDetail::ReadLE32;
-using TavObjDetail::WriteLE32;
 
 // ---------------------------------------------------------------- loading
 

@@ -12,8 +12,6 @@
 #include <cstring>
 
 using TavObjDetail::InStep;
-using TavObjDetail::ReadLE32;
-using TavObjDetail::WriteLE32;
 
 uint8_t* CopyData(const void* source, int32_t length, int32_t extra)
 {

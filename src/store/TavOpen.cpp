@@ -25,11 +25,6 @@ constexpr char DamagedFileText[] =
     "werden:\r\n\r\n{1}\r\n\r\nSpeichern Sie die Datei mit \"Speichern unter\" unter einem "
     "neuen Namen, um die lesbaren Daten zu retten.";
 
-uint32_t ReadLE32(const uint8_t* p)
-{
-    return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
-}
-
 bool OfRequiredClass(TTavKey rootKey, const TTavFileClass* requiredClass)
 {
     return !requiredClass || rootKey == requiredClass->RootKey;
