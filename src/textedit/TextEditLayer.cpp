@@ -1,0 +1,1 @@
+// The text editor library; its parts live in the files beside this one.
