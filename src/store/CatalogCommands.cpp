@@ -161,6 +161,22 @@ TTavObj* FindQuestion(TTavObj* from, bool forward, TQuestionTest test)
     return nullptr;
 }
 
+// ---------------------------------------------------------------- reference numbers
+
+void KeepRefNosInNewCatalog(TTavFile& file)
+{
+    if (file.HasRefNos || !file.Root)
+        return;
+    TTimeRef stamp = TimeRefGetCurrent();
+    uint8_t bytes[8];
+    WriteLE32(bytes, stamp.Ticks);
+    WriteLE32(bytes + 4, stamp.Years); // bytes 6 and 7 stay 0 in stored stamps
+    auto transaction = file.BeginTransaction();
+    AddChild(file.Root, Keys::refn)->SetData(bytes, 8);
+    transaction->Commit("Referenznummern erzeugen");
+    file.HasRefNos = true;
+}
+
 // ---------------------------------------------------------------- property values
 
 TTriState BitState(uint32_t any, uint32_t all, int bit)
