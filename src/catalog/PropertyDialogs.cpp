@@ -7,6 +7,8 @@
 #include "shell/Commands.h"
 #include "shell/FileProtectionFrame.h"
 #include "shell/Images.h"
+#include "shell/Settings.h"
+#include "shell/WindowPlacement.h"
 #include "store/CatalogCommands.h"
 #include "store/CatalogNodes.h"
 #include "support/Errors.h"
@@ -636,10 +638,15 @@ TTavObj* ShowPropertiesDialog(std::unique_ptr<TPropertiesBaseDialog> dialog, TTa
     dialog->Init(std::move(nodes), parent, startPage, insertAfter);
     if (!dialog->Prepare())
         return nullptr;
+    // Each dialog class keeps its own position and size.
+    QString name = FormRegistryClassName(QString::fromLatin1(dialog->metaObject()->className()));
+    LoadWindowPlacement(AppSettings(), QStringLiteral("Windows"), name, dialog.get());
     // A copy: the hook may replace itself.
     if (auto hook = Hook())
         hook(*dialog);
-    if (dialog->exec() != QDialog::Accepted || dialog->Nodes().empty())
+    bool accepted = dialog->exec() == QDialog::Accepted;
+    SaveWindowPlacement(AppSettings(), QStringLiteral("Windows"), name, dialog.get());
+    if (!accepted || dialog->Nodes().empty())
         return nullptr;
     return dialog->Nodes().back();
 }

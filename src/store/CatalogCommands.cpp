@@ -6,6 +6,7 @@
 #include "support/Messages.h"
 
 #include <algorithm>
+#include <set>
 
 // ---------------------------------------------------------------- adding
 
@@ -45,6 +46,53 @@ TTavObj* AddQuestion(TTavObj* topic)
 
 // ---------------------------------------------------------------- duplicating
 
+namespace {
+
+// The first six bytes of a stored stamp (ticks and years) as one number;
+// two reference numbers are equal when these are.
+bool ReadStamp(TTavObj* refn, uint64_t& value)
+{
+    if (!refn || refn->GetSize() < 8)
+        return false;
+    const uint8_t* d = refn->GetData();
+    value = uint64_t(ReadLE32(d)) | uint64_t(d[4]) << 32 | uint64_t(d[5]) << 40;
+    return true;
+}
+
+void CollectStamps(TTavObj* node, std::set<uint64_t>& stamps)
+{
+    uint64_t value = 0;
+    if (ReadStamp(Child(node, Keys::refn), value))
+        stamps.insert(value);
+    for (TTavObj* c = node->FirstChild(); c; c = c->Next)
+        if (c->IsList())
+            CollectStamps(c, stamps);
+}
+
+// Copies carry the reference numbers of their originals; within one
+// document every number must stay unique, so each copied number is renewed
+// with one that no node of the document has.
+void RenewCopiedRefNos(TTavObj* node, TTimeRef& next, std::set<uint64_t>& used)
+{
+    if (TTavObj* refn = Child(node, Keys::refn); refn && refn->GetSize() >= 8) {
+        uint64_t value = 0;
+        do {
+            next = TimeRefPrevious(next);
+            value = uint64_t(next.Ticks) | uint64_t(next.Years) << 32;
+        } while (used.count(value));
+        used.insert(value);
+        uint8_t bytes[8];
+        WriteLE32(bytes, next.Ticks);
+        WriteLE32(bytes + 4, next.Years);
+        refn->SetData(bytes, 8);
+    }
+    for (TTavObj* c = node->FirstChild(); c; c = c->Next)
+        if (c->IsList())
+            RenewCopiedRefNos(c, next, used);
+}
+
+} // namespace
+
 TTavObjs DuplicateNodes(TTavObjs selection)
 {
     TTavFile* file = CleanSelection(selection);
@@ -61,6 +109,13 @@ TTavObjs DuplicateNodes(TTavObjs selection)
     for (size_t i = selection.size(); i-- > 0;) {
         TTavObj* node = selection[i];
         copies[i] = node->CopyTo(&node->Next, parent);
+    }
+    if (file->HasRefNos) {
+        std::set<uint64_t> used;
+        CollectStamps(file->Root, used);
+        TTimeRef next = TimeRefGetCurrent();
+        for (TTavObj* copy : copies)
+            RenewCopiedRefNos(copy, next, used);
     }
     transaction->Commit("Duplizieren");
     return copies;

@@ -26,7 +26,8 @@ TTavObj* AddQuestion(TTavObj* topic);
 
 // A copy of every node (with its subtree) directly after the node it copies,
 // as one step "Duplizieren"; the copies in the order of the nodes. Nodes
-// without a parent are refused (nothing is copied).
+// without a parent are refused (nothing is copied). In a catalog that keeps
+// reference numbers, the copies get new numbers of their own.
 TTavObjs DuplicateNodes(TTavObjs selection);
 
 // The marker commands on all questions in and below the selection, each one

@@ -152,6 +152,25 @@ private slots:
         QCOMPARE(Book().EditProperties->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_B));
     }
 
+    void newCatalogThroughTheFileCommand()
+    {
+        // The properties come first, then the question about reference numbers.
+        FUi->Answers = {idYes};
+        AnswerNextDialog([](TPropertiesBaseDialog& dialog) {
+            QTest::keyClicks(static_cast<TCatalogPropertiesDialog&>(dialog).TitleEdit(),
+                             QStringLiteral("Biologie"));
+        });
+        TTavFileRef ref = NewTavFileWithDialog(&TTavCatalog::ClassInfo());
+        QVERIFY(ref);
+        TTavFile* file = ref->GetFile();
+        QCOMPARE(ObjGetText(file->Root, Keys::titl), std::string("Biologie"));
+        QVERIFY(file->HasRefNos);
+        QVERIFY(!file->Modified);
+        QCOMPARE(FUi->Messages.size(), size_t(1));
+        FUi->Messages.clear();
+        CloseTavFile(ref);
+    }
+
     void addCaptionFollowsTheTarget()
     {
         struct TCase {

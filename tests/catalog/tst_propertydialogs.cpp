@@ -406,6 +406,18 @@ private slots:
         QCOMPARE(ObjGetText(c.Root(), Keys::berz), std::string(" M              "));
     }
 
+    void sizeIsKeptPerDialog()
+    {
+        TMemoryCatalog c({1}, 1);
+        TTavObjs area = {Child(c.Root(), MAKETYPE_NO('G', 1))};
+        AnswerNextDialog([](TPropertiesBaseDialog& dialog) { dialog.resize(611, 433); }, false);
+        QVERIFY(!EditAreaProperties(area));
+        QSize shown;
+        AnswerNextDialog([&](TPropertiesBaseDialog& dialog) { shown = dialog.size(); }, false);
+        QVERIFY(!EditAreaProperties(area));
+        QCOMPARE(shown, QSize(611, 433));
+    }
+
     void newCatalogStep_data()
     {
         QTest::addColumn<bool>("dialogOk");

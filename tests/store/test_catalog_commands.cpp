@@ -9,6 +9,8 @@
 
 #include <gtest/gtest.h>
 
+#include <set>
+
 namespace {
 
 // A catalog whose areas carry the given numbers, each with `topics` topics
@@ -301,4 +303,53 @@ TEST(CatalogCommands, CommonValues)
     EXPECT_TRUE(mixed);
     EXPECT_EQ(CommonString({qs[1]}, Keys::titl, mixed).Bytes(), "F1.1.2");
     EXPECT_FALSE(mixed);
+}
+
+TEST(CatalogCommands, DuplicatesGetReferenceNumbersOfTheirOwn)
+{
+    TNumberedCatalog c({1}, 2, 2);
+    c.File->HasRefNos = true;
+    // Every list node numbered, decreasing in document order.
+    uint32_t ticks = 5000;
+    std::vector<TTavObj*> work = {c.Root()};
+    while (!work.empty()) {
+        TTavObj* node = work.back();
+        work.pop_back();
+        uint8_t stamp[8] = {};
+        WriteLE32(stamp, ticks--);
+        stamp[4] = 50;
+        AddChild(node, Keys::refn)->SetData(stamp, 8);
+        for (TTavObj* child = node->FirstChild(); child; child = child->Next)
+            if (child->IsList())
+                work.push_back(child);
+    }
+    c.File->Undo->ClearHistory();
+    auto stamps = [&] {
+        std::vector<std::string> all;
+        std::vector<TTavObj*> nodes = {c.Root()};
+        while (!nodes.empty()) {
+            TTavObj* node = nodes.back();
+            nodes.pop_back();
+            TTavObj* refn = Child(node, Keys::refn);
+            all.emplace_back(reinterpret_cast<const char*>(refn->GetData()), 6);
+            for (TTavObj* child = node->FirstChild(); child; child = child->Next)
+                if (child->IsList())
+                    nodes.push_back(child);
+        }
+        return all;
+    };
+    std::vector<std::string> before = stamps();
+    TTavObjs copies = DuplicateNodes({c.Topic(1, 1)});
+    ASSERT_EQ(copies.size(), 1u);
+    std::vector<std::string> after = stamps();
+    EXPECT_EQ(after.size(), before.size() + 3); // the topic and its two questions
+    std::set<std::string> unique(after.begin(), after.end());
+    EXPECT_EQ(unique.size(), after.size());
+    EXPECT_NE(Child(copies[0], Keys::refn)->GetData()[0],
+              Child(c.Topic(1, 1), Keys::refn)->GetData()[0]);
+    // Stored stamps keep bytes 6 and 7 zero.
+    EXPECT_EQ(Child(copies[0], Keys::refn)->GetData()[6], 0);
+    EXPECT_EQ(c.Steps(), 1);
+    c.File->Undo->Undo(1);
+    EXPECT_EQ(stamps(), before);
 }
