@@ -285,7 +285,8 @@ void TPropertiesBaseDialog::StringsIntoEditField(QPlainTextEdit* edit, TTavKey k
     SetMixedBackground(edit, false);
     bool mixed = false;
     TStoredText text = CommonString(FNodes, key, mixed);
-    edit->setPlainText(mixed ? QString() : FromStored(text));
+    QString shown = mixed ? QString() : FromStored(text);
+    edit->setPlainText(shown.replace(QStringLiteral("\r\n"), QStringLiteral("\n")));
     if (mixed) {
         edit->setPlaceholderText(QStringLiteral("(verschiedene Texte)"));
         SetMixedBackground(edit, true);

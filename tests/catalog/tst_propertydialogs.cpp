@@ -406,6 +406,44 @@ private slots:
         QCOMPARE(ObjGetText(c.Root(), Keys::berz), std::string(" M              "));
     }
 
+    void commentsKeepTheirLineBreaks()
+    {
+        TMemoryCatalog c({1}, 2);
+        TTavObjs qs = c.Questions(1);
+        ObjSetText(qs[0], Keys::kmnt, "erste Zeile\r\nzweite Zeile");
+        c.File->Undo->ClearHistory();
+        // Untouched: nothing is written.
+        AnswerNextDialog([](TPropertiesBaseDialog& dialog) {
+            auto& d = static_cast<TQuestionPropertiesDialog&>(dialog);
+            QCOMPARE(d.CommentEdit()->toPlainText(), QStringLiteral("erste Zeile\nzweite Zeile"));
+        });
+        QVERIFY(EditQuestionProperties({qs[0]}));
+        QCOMPARE(UndoCount(c.File.get()), 0);
+        // Typed: stored with the documents' line breaks, in both questions.
+        AnswerNextDialog([](TPropertiesBaseDialog& dialog) {
+            auto& d = static_cast<TQuestionPropertiesDialog&>(dialog);
+            QVERIFY(ShowsMixedValues(d.CommentEdit()));
+            d.CommentEdit()->setPlainText(QStringLiteral("eins\nzwei"));
+            QVERIFY(!ShowsMixedValues(d.CommentEdit()));
+        });
+        QVERIFY(EditQuestionProperties(qs));
+        for (TTavObj* q : qs)
+            QCOMPARE(ObjGetText(q, Keys::kmnt), std::string("eins\r\nzwei"));
+        // A read-only catalog disables the boxes.
+        c.File->Access = 1;
+        AnswerNextDialog(
+            [](TPropertiesBaseDialog& dialog) {
+                auto& d = static_cast<TQuestionPropertiesDialog&>(dialog);
+                QVERIFY(!d.MarkedCheck()->isEnabled());
+                QVERIFY(!d.DomainCheck(16)->isEnabled());
+                QVERIFY(d.TitleEdit()->isReadOnly());
+                QVERIFY(d.SeverityEdit()->isReadOnly());
+                QVERIFY(d.OkButton()->isHidden());
+            },
+            false);
+        QVERIFY(!EditQuestionProperties(qs));
+    }
+
     void sizeIsKeptPerDialog()
     {
         TMemoryCatalog c({1}, 1);
