@@ -26,6 +26,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QSpinBox>
 #include <QTabWidget>
@@ -645,7 +646,13 @@ TTavObj* ShowPropertiesDialog(std::unique_ptr<TPropertiesBaseDialog> dialog, TTa
     // A copy: the hook may replace itself.
     if (auto hook = Hook())
         hook(*dialog);
+    QPointer<TPropertiesBaseDialog> alive(dialog.get());
     bool accepted = dialog->exec() == QDialog::Accepted;
+    if (!alive) {
+        // The window it belonged to went while it showed, and took it along.
+        (void)dialog.release();
+        Abort();
+    }
     SaveWindowPlacement(AppSettings(), QStringLiteral("Windows"), name, dialog.get());
     if (!accepted || dialog->Nodes().empty())
         return nullptr;

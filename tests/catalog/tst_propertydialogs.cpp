@@ -444,6 +444,21 @@ private slots:
         QVERIFY(!EditQuestionProperties(qs));
     }
 
+    void windowGoesWhileTheDialogShows()
+    {
+        TMemoryCatalog c({1}, 1);
+        auto* host = new QWidget;
+        host->show();
+        host->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(host));
+        SetPropertiesDialogHook([host](TPropertiesBaseDialog& dialog) {
+            QCOMPARE(dialog.parentWidget(), host);
+            QTimer::singleShot(0, host, [host] { delete host; });
+        });
+        QVERIFY_THROWS_EXCEPTION(EAbort, AddNewArea(c.Root()));
+        QCOMPARE(c.Root()->CountOfLetter('G'), 1);
+    }
+
     void sizeIsKeptPerDialog()
     {
         TMemoryCatalog c({1}, 1);
