@@ -8,6 +8,7 @@
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPointer>
 #include <QPushButton>
 
 namespace {
@@ -65,12 +66,17 @@ void TChangePasswordDialog::UpdateOk()
 
 uint32_t AskForNewPassword(QWidget* parent)
 {
-    TChangePasswordDialog dialog(parent ? parent : QApplication::activeWindow());
+    // On the heap: a parent that goes while the dialog shows takes it along.
+    QPointer<TChangePasswordDialog> dialog =
+        new TChangePasswordDialog(parent ? parent : QApplication::activeWindow());
     if (auto hook = Hook())
-        hook(dialog);
-    if (dialog.exec() != QDialog::Accepted)
+        hook(*dialog);
+    bool accepted = dialog->exec() == QDialog::Accepted;
+    if (!dialog)
         return 0;
-    return dialog.Hash();
+    uint32_t hash = accepted ? dialog->Hash() : 0;
+    delete dialog;
+    return hash;
 }
 
 void SetChangePasswordHook(std::function<void(TChangePasswordDialog&)> hook)

@@ -457,6 +457,21 @@ private slots:
         });
         QVERIFY_THROWS_EXCEPTION(EAbort, AddNewArea(c.Root()));
         QCOMPARE(c.Root()->CountOfLetter('G'), 1);
+
+        // The same while the set-password dialog shows above it.
+        host = new QWidget;
+        host->show();
+        host->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(host));
+        SetChangePasswordHook([host](TChangePasswordDialog&) {
+            QTimer::singleShot(0, host, [host] { delete host; });
+        });
+        SetPropertiesDialogHook([](TPropertiesBaseDialog& dialog) {
+            auto& d = static_cast<TCatalogPropertiesDialog&>(dialog);
+            QTimer::singleShot(0, &d, [&d] { d.FileProtection()->EditButton(1)->click(); });
+        });
+        QVERIFY_THROWS_EXCEPTION(EAbort, EditCatalogProperties(c.File.get()));
+        QVERIFY(!HasChild(c.Root(), Keys::pasa));
     }
 
     void sizeIsKeptPerDialog()
