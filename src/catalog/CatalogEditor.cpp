@@ -4,6 +4,7 @@
 #include "catalog/CatalogEditor.h"
 
 #include "catalog/NodeViews.h"
+#include "catalog/PropertyDialogs.h"
 #include "shell/Commands.h"
 #include "shell/Settings.h"
 #include "store/TavCatalog.h"
@@ -553,5 +554,7 @@ void TCatalogEditor::SetBusy(bool busy)
 
 void RegisterCatalogEditor()
 {
-    RegisterTavEditor(TTavCatalog::ClassInfo(), [] { return new TCatalogEditor; });
+    RegisterTavEditor(
+        TTavCatalog::ClassInfo(), [] { return new TCatalogEditor; },
+        [](TTavFile& document) { NewCatalogProperties(document); });
 }

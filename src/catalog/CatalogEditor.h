@@ -54,6 +54,24 @@ public:
     void ShowLevel(int level);
     // Next or previous question that is found (0), marked (1) or edited (2).
     void NavigateQuestions(int test, bool forward);
+    // Adds an area, topic or question to the container AddTarget names.
+    void AddNode();
+    void DuplicateSelection();
+    void EditProperties();
+    // The question properties of all questions in and below the selection;
+    // page 1 is the domain page.
+    void EditQuestionPropertiesOfSelection(int startPage);
+    void ChangeMarkersOfSelection(int markerCommand);
+    // The audio (mwav) or video (mavi) file of the current node.
+    void PlayAttachment(TTavKey key);
+    void SelectAttachment(TTavKey key);
+    void ClearAttachmentOfCurrent(TTavKey key);
+    // The container that receives a new node, and its level (false when
+    // nothing can be added).
+    bool AddTarget(TTavObj*& container, int& level);
+    // The error beep of a command that cannot be done (counted for tests).
+    void Beep();
+    int BeepCount() const { return FBeepCount; }
 
     TNodeView* Selector() const { return FSelector; }
     TNodeView* Lister() const { return FLister; }
@@ -77,6 +95,26 @@ public:
     };
     const TCatalogActions& CatalogActions() const { return FCatalogActions; }
 
+    // Adding, duplicating, properties, markers and attachments.
+    struct TBookActions {
+        QAction* BookAdd;
+        QAction* BookDuplicate;
+        QAction* EditProperties;
+        QAction* BookQuestionProperties;
+        QAction* SetMarker;
+        QAction* ClearMarker;
+        QAction* ClearRevision;
+        QAction* PlayAudio;
+        QAction* SelectAudio;
+        QAction* ClearAudio;
+        QAction* PlayVideo;
+        QAction* SelectVideo;
+        QAction* ClearVideo;
+        QMenu* AudioMenu;
+        QMenu* VideoMenu;
+    };
+    const TBookActions& BookActions() const { return FBookActions; }
+
 protected:
     void Notify(int code, TTavBaseClass* object) override;
     void IdleWork() override;
@@ -85,7 +123,9 @@ protected:
 
 private:
     void CreateCatalogActions();
+    void CreateBookActions();
     void CreateCatalogMenus();
+    void UpdateBookActions();
     void NotifyNode(int code, TTavObj* node);
     void ApplyAccess();
     void ApplySplit();
@@ -109,6 +149,8 @@ private:
     QLabel* FStatusPanels[6];
     QMenu* FSelectorPopup;
     TCatalogActions FCatalogActions{};
+    TBookActions FBookActions{};
+    int FBeepCount = 0;
 
     QTreeWidgetItem* FCurrentItem = nullptr;
     TTavObj* FCurrentNode = nullptr;

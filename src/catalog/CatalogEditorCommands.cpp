@@ -4,21 +4,24 @@
 
 #include "catalog/CatalogEditor.h"
 
+#include "catalog/CatalogAction.h"
 #include "catalog/NodeViews.h"
 #include "shell/Commands.h"
 #include "shell/Images.h"
+#include "store/CatalogCommands.h"
 #include "store/EditActions.h"
 
 #include <QApplication>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QMenu>
+#include <QMouseEvent>
 #include <QStackedWidget>
 #include <QToolBar>
-
-namespace {
+#include <QToolButton>
 
 QAction* MakeAction(QWidget* owner, const char* name, const QString& caption,
-                    const QKeySequence& shortcut = {}, int image = -1)
+                    const QKeySequence& shortcut, int image)
 {
     auto* action = new QAction(caption, owner);
     action->setObjectName(QString::fromLatin1(name));
@@ -30,15 +33,6 @@ QAction* MakeAction(QWidget* owner, const char* name, const QString& caption,
     owner->addAction(action);
     return action;
 }
-
-// Found (0), marked (1) or edited (2): the question's own state bits.
-bool PassesTest(TTavObj* question, int test)
-{
-    int bit = test == 0 ? nsFound : test == 1 ? nsMarked : nsEdited;
-    return ObjGetStateBits(question) & bit;
-}
-
-} // namespace
 
 // ---------------------------------------------------------------- commands
 
@@ -114,11 +108,13 @@ void TCatalogEditor::CreateCatalogActions()
     command(a.EditPreviousMarked, [this] { NavigateQuestions(1, false); });
     command(a.EditNextEdited, [this] { NavigateQuestions(2, true); });
     command(a.EditPreviousEdited, [this] { NavigateQuestions(2, false); });
+    CreateBookActions();
 }
 
 void TCatalogEditor::CreateCatalogMenus()
 {
     const TCatalogActions& a = FCatalogActions;
+    const TBookActions& b = FBookActions;
     QMenu* edit = EditMenu();
     edit->addAction(a.EditClear);
     edit->addSeparator();
@@ -132,32 +128,49 @@ void TCatalogEditor::CreateCatalogMenus()
 
     auto* catalog = new QMenu(QStringLiteral("&Katalog"), this);
     catalog->setObjectName(QStringLiteral("CatalogMenu"));
-    catalog->addAction(a.BookRemove);
+    catalog->addActions({b.BookAdd, b.BookDuplicate, a.BookRemove});
+    catalog->addSeparator();
+    catalog->addActions({b.EditProperties, b.BookQuestionProperties});
     catalog->addSeparator();
     QMenu* move = catalog->addMenu(QStringLiteral("&Verschieben"));
     move->addActions({a.BookMoveToTop, a.BookMoveUp, a.BookMoveDown, a.BookMoveToEnd});
     QMenu* levels = catalog->addMenu(QStringLiteral("&Anzeigen"));
     levels->addActions({a.BookShowLevel[0], a.BookShowLevel[1], a.BookShowLevel[2]});
+    catalog->addSeparator();
+    catalog->addMenu(b.AudioMenu);
+    catalog->addMenu(b.VideoMenu);
     connect(catalog, &QMenu::aboutToShow, this, [this] { UpdateActions(); });
     connect(edit, &QMenu::aboutToShow, this, [this] { UpdateActions(); });
     InsertMenu(catalog);
 
     QToolBar* bar = addToolBar(QStringLiteral("Fragenkatalog"));
     bar->setObjectName(QStringLiteral("CatalogBar"));
-    bar->addAction(a.BookRemove);
+    bar->addActions({b.BookAdd, b.BookDuplicate, a.BookRemove});
+    bar->addSeparator();
+    bar->addActions({b.EditProperties, b.SetMarker, b.ClearMarker, b.ClearRevision});
     bar->addSeparator();
     bar->addAction(a.BookMoveUp);
     bar->addAction(a.BookMoveDown);
     bar->addSeparator();
     bar->addActions({a.BookShowLevel[0], a.BookShowLevel[1], a.BookShowLevel[2]});
+    bar->addSeparator();
+    for (QMenu* menu : {b.AudioMenu, b.VideoMenu}) {
+        auto* button = new QToolButton;
+        button->setObjectName(menu->objectName() + QStringLiteral("Button"));
+        button->setText(StripShortcut(menu->title()));
+        button->setToolTip(button->text());
+        button->setMenu(menu);
+        button->setPopupMode(QToolButton::InstantPopup);
+        bar->addWidget(button);
+    }
 
     FSelectorPopup = new QMenu(this);
     FSelectorPopup->setObjectName(QStringLiteral("SelectorPopup"));
     FSelectorPopup->addActions({Actions().EditCut, Actions().EditCopy, Actions().EditPaste});
     FSelectorPopup->addSeparator();
-    FSelectorPopup->addAction(a.BookRemove);
+    FSelectorPopup->addActions({b.BookAdd, b.BookDuplicate, a.BookRemove});
     FSelectorPopup->addSeparator();
-    FSelectorPopup->addAction(a.EditRename);
+    FSelectorPopup->addActions({a.EditRename, b.EditProperties});
 }
 
 void TCatalogEditor::UpdateActions()
@@ -180,6 +193,7 @@ void TCatalogEditor::UpdateActions()
     a.EditRename->setEnabled(writable && renamable);
     a.EditSelectAll->setEnabled(hasFile && FSelectionSource >= ssList &&
                                 FSelectionSource <= ssAnswer);
+    UpdateBookActions();
 }
 
 bool TCatalogEditor::QueryEditCommand(int command, int flags, int source)
@@ -329,26 +343,16 @@ void TCatalogEditor::ShowLevel(int level)
 void TCatalogEditor::NavigateQuestions(int test, bool forward)
 {
     TTavFile* file = File();
-    if (!file || !file->Root) {
-        QApplication::beep();
-        return;
-    }
-    auto advance = [&](TTavObj* node) {
-        TTavObj* next = forward ? NextQuestion(node) : PreviousQuestion(node);
-        if (!next)
-            next = forward ? NextQuestion(file->Root) : PreviousQuestion(file->Root);
-        return next;
-    };
-    TTavObj* first = advance(FCurrentNode ? FCurrentNode : file->Root);
-    for (TTavObj* q = first; q;) {
-        if (PassesTest(q, test)) {
-            ShowNode(q);
-            return;
-        }
-        q = advance(q);
-        if (q == first)
-            break;
-    }
+    TTavObj* from = FCurrentNode ? FCurrentNode : file ? file->Root : nullptr;
+    if (TTavObj* question = FindQuestion(from, forward, TQuestionTest(test)))
+        ShowNode(question);
+    else
+        Beep();
+}
+
+void TCatalogEditor::Beep()
+{
+    ++FBeepCount;
     QApplication::beep();
 }
 
@@ -356,6 +360,13 @@ void TCatalogEditor::NavigateQuestions(int test, bool forward)
 
 bool TCatalogEditor::eventFilter(QObject* watched, QEvent* event)
 {
+    if (watched == static_cast<QObject*>(FStatusPanels[2]) &&
+        event->type() == QEvent::MouseButtonRelease &&
+        static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton) {
+        RunCommand([this] { EditQuestionPropertiesOfSelection(1); });
+        ScheduleUpdate();
+        return true;
+    }
     auto* view = qobject_cast<TNodeView*>(watched);
     if (!view || (view != FSelector && view != FLister))
         return TEmptyEditor::eventFilter(watched, event);
@@ -428,7 +439,7 @@ bool TCatalogEditor::HandleViewKey(TNodeView* view, QKeyEvent* event)
         if (row)
             RunCommand([&] { ShowRow(row); });
         else
-            QApplication::beep();
+            Beep();
         return true;
     }
     if (command < 0)
@@ -444,7 +455,7 @@ bool TCatalogEditor::HandleViewKey(TNodeView* view, QKeyEvent* event)
         }
     });
     if (!done)
-        QApplication::beep();
+        Beep();
     ScheduleUpdate();
     return true;
 }
