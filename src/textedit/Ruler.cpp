@@ -3,7 +3,7 @@
 #include "shell/RichEditControl.h"
 #include "support/MulDiv.h"
 
-#include <QGuiApplication>
+#include <QApplication>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
@@ -116,6 +116,7 @@ TRuler::TRuler(QWidget* parent) : QWidget(parent)
 
 TRuler::~TRuler()
 {
+    qApp->removeEventFilter(this);
     delete FGuide;
 }
 
@@ -396,7 +397,8 @@ void TRuler::mousePressEvent(QMouseEvent* event)
         FGuide = new TEditLine(FControl->viewport());
         FGuide->hide();
     }
-    grabKeyboard();
+    // Escape ends a drag wherever the keyboard focus is.
+    qApp->installEventFilter(this);
     DragTo(point, event->modifiers());
 }
 
@@ -458,20 +460,21 @@ void TRuler::mouseReleaseEvent(QMouseEvent* event)
     }
 }
 
-void TRuler::keyPressEvent(QKeyEvent* event)
+bool TRuler::eventFilter(QObject* watched, QEvent* event)
 {
-    if (event->key() == Qt::Key_Escape && Dragging()) {
-        EndDrag(true);
-        return;
+    if (Dragging() && event->type() == QEvent::KeyPress) {
+        if (static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape)
+            EndDrag(true);
+        return true; // no typing into the pane during a drag
     }
-    QWidget::keyPressEvent(event);
+    return QWidget::eventFilter(watched, event);
 }
 
 void TRuler::EndDrag(bool cancelled)
 {
     TDrag drag = FDrag;
     FDrag = TDrag();
-    releaseKeyboard();
+    qApp->removeEventFilter(this);
     SetGuide(None);
     TParaFormat result = FFormat;
     FFormat = drag.Before;
