@@ -142,6 +142,14 @@ void TRuler::SetDimension(int index, int value)
     update();
 }
 
+void TRuler::SetPage(int pageWidth, int leftMargin, int rightMargin)
+{
+    FFixedPage = true;
+    SetDimension(PageWidth, pageWidth);
+    SetDimension(LeftMargin, leftMargin);
+    SetDimension(RightMargin, rightMargin);
+}
+
 void TRuler::SetTabKind(int kind)
 {
     kind = std::clamp(kind, 0, 4);
@@ -190,7 +198,7 @@ int TRuler::Snap(int twips, int direction, int base)
 
 bool TRuler::SetFormat(IRichEditWindow* window, const TParaFormat& format, const QColor& color)
 {
-    if (window) {
+    if (window && !FFixedPage) {
         int clientWidth = window->GetClientRect().width();
         SetDimension(LeftMargin, 1440);
         SetDimension(RightMargin, 1440);

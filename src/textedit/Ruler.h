@@ -33,6 +33,10 @@ public:
     ~TRuler() override;
 
     void SetDimension(int index, int value);
+    // A page from the print context: its width and margins stay until
+    // ClearPage, whatever width the pane has.
+    void SetPage(int pageWidth, int leftMargin, int rightMargin);
+    void ClearPage() { FFixedPage = false; }
     int Dimension(int index) const { return FDimensions[index]; }
     void SetTabKind(int kind);
     int TabKind() const { return FTabKind; }
@@ -90,6 +94,7 @@ private:
     bool FShowButton = true;
     int FOrigin = 33;
     bool FReadOnly = false;
+    bool FFixedPage = false;
     int FPpi = 96;
     QPointer<QTextEdit> FControl;
     QImage FScale, FMarkers, FButton;

@@ -5,6 +5,7 @@
 
 #include "TextToolsTestUtil.h"
 
+#include "support/MulDiv.h"
 #include "textedit/Ruler.h"
 #include "textedit/TextTools.h"
 
@@ -287,6 +288,16 @@ private slots:
         picture = ruler->grab().toImage();
         x = ruler->ToX(ruler->TextWidth() - 720);
         QVERIFY(QColor(picture.pixel(x, 14)) != QColor(150, 150, 150));
+
+        // Without a page the width follows the pane; a page set from the
+        // print context stays.
+        QCOMPARE(ruler->TextWidth(), MulDiv(pane->viewport()->width() - 9, 1440, ruler->Ppi()));
+        ruler->SetPage(11906, 1134, 850);
+        ruler->repaint();
+        QCOMPARE(ruler->TextWidth(), 11906 - 1134 - 850);
+        ruler->ClearPage();
+        ruler->repaint();
+        QCOMPARE(ruler->TextWidth(), MulDiv(pane->viewport()->width() - 9, 1440, ruler->Ppi()));
     }
 };
 

@@ -141,6 +141,13 @@ private slots:
         QTRY_VERIFY(Marked(pane.get(), 0, 0));
         SetLiveSpelling(pane.get(), false);
         QVERIFY(!AnyMarks(pane.get()));
+        // Marking neither modifies the text nor adds to its undo history.
+        pane->SetModify(false);
+        const int undoSteps = pane->document()->availableUndoSteps();
+        SetLiveSpelling(pane.get(), true);
+        QTRY_VERIFY(Marked(pane.get(), 0, 0));
+        QVERIFY(!pane->GetModify());
+        QCOMPARE(pane->document()->availableUndoSteps(), undoSteps);
     }
 
     void ContextMenuOffersSuggestionsAndReplaces()
