@@ -1,13 +1,14 @@
 // Typing at the end of a long question text with live spelling on.
 //
-//   bench_text_typing [--pages N] [--keys N]
+//   bench_text_typing [--pages N] [--keys N] [--spelling 0|1]
 //
 // A question pane (with its ruler, as the editor shows it) holds a text of
 // N pages (default 20; about 3,000 characters a page in paragraphs of
 // German words with bold and italic runs and some misspelt words), live
 // spelling with the German dictionary on. Each keystroke is a key event to
 // the pane followed by a repaint of the pane and the ruler, as one frame of
-// the screen. Goal: under 16 ms per keystroke.
+// the screen. Goal: under 16 ms per keystroke. With --spelling 0 the same
+// without live spelling, for comparison.
 
 #include "BenchUtil.h"
 #include "shell/RichEditControl.h"
@@ -59,7 +60,7 @@ int main(int argc, char** argv)
     QTemporaryDir home;
     qputenv("XDG_DATA_HOME", QFile::encodeName(home.path()));
     QApplication app(argc, argv);
-    auto options = Options(argc, argv, {{"pages", "20"}, {"keys", "300"}});
+    auto options = Options(argc, argv, {{"pages", "20"}, {"keys", "300"}, {"spelling", "1"}});
     const int pages = std::stoi(options["pages"]);
     const int keys = std::stoi(options["keys"]);
 
@@ -86,7 +87,7 @@ int main(int argc, char** argv)
         cursor.insertText(text.mid(90), plain);
     }
     auto start = Clock::now();
-    SetLiveSpelling(pane, true);
+    SetLiveSpelling(pane, options["spelling"] != "0");
     QCoreApplication::processEvents();
     double first = Seconds(start);
     int marked = 0;

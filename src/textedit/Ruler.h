@@ -100,7 +100,7 @@ private:
     QImage FScale, FMarkers, FButton;
     int FDirty = 7; // scale 1, button 2, markers 4
     TDrag FDrag;
-    QWidget* FGuide = nullptr;
+    QPointer<QWidget> FGuide; // a child of the pane, which may go first
 
     void Recompute();
     void DrawScale();
