@@ -11,6 +11,8 @@
 
 #include <hunspell/hunspell.hxx>
 
+#include <map>
+
 namespace {
 
 const char UserDictionaryName[] = "Benutzer.txt";
@@ -34,6 +36,21 @@ bool AffixFileIsUtf8(const QString& affFile)
         }
     }
     return false; // hunspell reads files without SET as ISO-8859-1
+}
+
+// hunspell keeps character tables shared by all its instances and frees
+// them when some instance goes, even while others still use them (the
+// German dictionary then rejects every capitalised word). So an instance,
+// once loaded, lives until the program ends, and checkers of the same
+// dictionary share it; the checker keeps the user's words itself.
+Hunspell* SharedHunspell(const QString& aff, const QString& dic)
+{
+    static std::map<QString, std::unique_ptr<Hunspell>> loaded;
+    std::unique_ptr<Hunspell>& instance = loaded[aff];
+    if (!instance)
+        instance = std::make_unique<Hunspell>(QFile::encodeName(aff).constData(),
+                                              QFile::encodeName(dic).constData());
+    return instance.get();
 }
 
 } // namespace
@@ -81,8 +98,7 @@ TSpellChecker::TSpellChecker(const QString& dictionaryBase, const QString& userF
     QString dic = dictionaryBase + QStringLiteral(".dic");
     if (QFileInfo::exists(aff) && QFileInfo::exists(dic)) {
         FUtf8 = AffixFileIsUtf8(aff);
-        FHunspell = std::make_unique<Hunspell>(QFile::encodeName(aff).constData(),
-                                               QFile::encodeName(dic).constData());
+        FHunspell = SharedHunspell(aff, dic);
     }
     QFile file(UserDictionaryFile());
     if (file.open(QIODevice::ReadOnly | QIODevice::Text)) {

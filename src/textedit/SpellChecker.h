@@ -55,8 +55,8 @@ signals:
     void WordsChanged();
 
 private:
-    std::unique_ptr<Hunspell> FHunspell;
-    bool FUtf8 = true; // the dictionary's encoding: UTF-8, else Latin-1
+    Hunspell* FHunspell = nullptr; // shared, lives until the program ends
+    bool FUtf8 = true;             // the dictionary's encoding: UTF-8, else Latin-1
     QString FUserFolder;
     QSet<QString> FUserWords;
     QSet<QString> FIgnored;

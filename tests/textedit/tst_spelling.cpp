@@ -111,6 +111,65 @@ private slots:
         QCOMPARE(found, words);
     }
 
+    // A dictionary in Latin-1 (its SET line says so, or it has none) and one
+    // in UTF-8 read the same words; without a dictionary every word is right.
+    void DictionaryEncodings_data()
+    {
+        QTest::addColumn<QByteArray>("set");
+        QTest::addColumn<QByteArray>("codec");
+        QTest::newRow("Latin-1") << QByteArray("SET ISO8859-1\n") << QByteArray("latin1");
+        QTest::newRow("no SET line") << QByteArray() << QByteArray("latin1");
+        QTest::newRow("UTF-8") << QByteArray("SET UTF-8\n") << QByteArray("utf8");
+    }
+    void DictionaryEncodings()
+    {
+        QFETCH(QByteArray, set);
+        QFETCH(QByteArray, codec);
+        QTemporaryDir folder;
+        const QString base = folder.path() + QStringLiteral("/klein");
+        const QString words = QStringLiteral("3\nGrüße\nStraße\nHaus\n");
+        QFile aff(base + ".aff"), dic(base + ".dic");
+        QVERIFY(aff.open(QIODevice::WriteOnly) && dic.open(QIODevice::WriteOnly));
+        aff.write(set + "TRY esianrtolcdugmphbyfvkwzESIANRTOLCDUGMPHBYFVKWZäöüßÄÖÜ\n");
+        dic.write(codec == "utf8" ? words.toUtf8() : words.toLatin1());
+        aff.close();
+        dic.close();
+        TSpellChecker checker(base, folder.path());
+        QVERIFY(checker.HasDictionary());
+        QVERIFY(checker.IsCorrect(QStringLiteral("Grüße")));
+        QVERIFY(checker.IsCorrect(QStringLiteral("Straße")));
+        QVERIFY(!checker.IsCorrect(QStringLiteral("Grüsse")));
+        QVERIFY(!checker.IsCorrect(QStringLiteral("Ωmega"))); // beyond Latin-1
+        QVERIFY(checker.Suggestions(QStringLiteral("Grüsse")).contains(QStringLiteral("Grüße")));
+
+        TSpellChecker none(folder.path() + QStringLiteral("/fehlt"), folder.path());
+        QVERIFY(!none.HasDictionary());
+        QVERIFY(none.IsCorrect(QStringLiteral("Hauss")));
+        QVERIFY(none.Suggestions(QStringLiteral("Hauss")).isEmpty());
+    }
+
+    // Checkers made and dropped (a dictionary in each encoding) leave the
+    // program's checker working: it still knows capitalised words.
+    void DroppedCheckersLeaveOthersWorking()
+    {
+        QTemporaryDir folder;
+        for (int round = 0; round < 3; ++round)
+            for (const char* set : {"SET ISO8859-1\n", "", "SET UTF-8\n"}) {
+                const QString base = folder.path() + QStringLiteral("/d%1").arg(round) + set[0];
+                QFile aff(base + ".aff"), dic(base + ".dic");
+                QVERIFY(aff.open(QIODevice::WriteOnly) && dic.open(QIODevice::WriteOnly));
+                aff.write(set);
+                dic.write("1\nHaus\n");
+                aff.close();
+                dic.close();
+                TSpellChecker dropped(base, folder.path());
+                QVERIFY(dropped.IsCorrect(QStringLiteral("Haus")));
+            }
+        QVERIFY(AppSpellChecker().IsCorrect(QStringLiteral("Fenster")));
+        QVERIFY(AppSpellChecker().IsCorrect(QStringLiteral("Der")));
+        QVERIFY(!AppSpellChecker().IsCorrect(QStringLiteral("Fensster")));
+    }
+
     void MisspeltWordIsMarkedLive()
     {
         auto pane = ShownPane();
