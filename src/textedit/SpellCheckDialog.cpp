@@ -133,7 +133,7 @@ TSpellCheckDialog::TSpellCheckDialog(QWidget* parent) : QDialog(parent)
     layout->addWidget(FSuggestions, 5, 0);
 
     auto* column = new QVBoxLayout;
-    const char* captions[] = {"&Ändern", "&Immer ändern", "I&gnorieren", "&Hinzufügen",
+    const char* captions[] = {"Ändern", "Immer ändern", "Ignorieren", "Hinzufügen",
                               "Abbrechen"};
     for (int i = 0; i < 5; ++i) {
         FButtons[i] = new QPushButton(QString::fromUtf8(captions[i]), this);
@@ -148,6 +148,7 @@ TSpellCheckDialog::TSpellCheckDialog(QWidget* parent) : QDialog(parent)
                 accept();
         });
     }
+    FButtons[0]->setDefault(true); // Enter takes the replacement
     layout->addLayout(column, 1, 1, 5, 1);
     connect(FSuggestions, &QListWidget::currentTextChanged, FReplacement, &QLineEdit::setText);
     connect(FSuggestions, &QListWidget::itemDoubleClicked, this, [this] {

@@ -240,7 +240,7 @@ TSymbolPicker::TSymbolPicker(QWidget* parent) : QDialog(parent)
     setWindowTitle(QStringLiteral("Sonderzeichen einfügen"));
     auto* layout = new QVBoxLayout(this);
     FSearch = new QLineEdit(this);
-    FSearch->setPlaceholderText(QStringLiteral("Suchen nach Name, z. B. \"Pfeil\" oder \"pi\""));
+    FSearch->setPlaceholderText(QStringLiteral("Suchen nach Name, z. B. „Pfeil“ oder „pi“"));
     FSearch->setClearButtonEnabled(true);
     layout->addWidget(FSearch);
 
