@@ -133,8 +133,7 @@ TSpellCheckDialog::TSpellCheckDialog(QWidget* parent) : QDialog(parent)
     layout->addWidget(FSuggestions, 5, 0);
 
     auto* column = new QVBoxLayout;
-    const char* captions[] = {"Ändern", "Immer ändern", "Ignorieren", "Hinzufügen",
-                              "Abbrechen"};
+    const char* captions[] = {"Ändern", "Immer ändern", "Ignorieren", "Hinzufügen", "Abbrechen"};
     for (int i = 0; i < 5; ++i) {
         FButtons[i] = new QPushButton(QString::fromUtf8(captions[i]), this);
         column->addWidget(FButtons[i]);

@@ -169,6 +169,12 @@ bool InsertObjectFile(TRichEditControl* pane, QWidget* parent)
     if (name.isEmpty())
         return false;
     QFile file(name);
+    // The object's data and its block carry 32-bit sizes.
+    if (file.size() > 0x7FFF0000) {
+        Warn(parent, QStringLiteral("Die Datei \"%1\" ist zu groß, um sie einzubetten.")
+                         .arg(QFileInfo(name).fileName()));
+        return false;
+    }
     if (!file.open(QIODevice::ReadOnly)) {
         Warn(parent, QStringLiteral("Die Datei \"%1\" kann nicht gelesen werden.")
                          .arg(QFileInfo(name).fileName()));
