@@ -16,6 +16,8 @@
 #include <QComboBox>
 #include <QDoubleSpinBox>
 #include <QFile>
+#include <QLabel>
+#include <QLineEdit>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTextBlock>
@@ -34,7 +36,7 @@ TTavObj* Nth(TTavObj* node, char letter, int n)
 std::vector<std::string> UndoNames(TTavFile* file)
 {
     std::vector<std::string> names;
-    file->Undo->UndoNames(names, 0);
+    file->Undo->UndoNames(names, 1000);
     return names;
 }
 
@@ -340,7 +342,7 @@ private slots:
         QTest::newRow("cm") << "2 cm" << false << 1134 << "";
         QTest::newRow("comma") << "2,5cm" << false << 1417 << "";
         QTest::newRow("point") << " 1.25 IN " << false << 1800 << "";
-        QTest::newRow("third digit rounds") << "1,005 in" << false << 1447 << "";
+        QTest::newRow("third digit rounds") << "1,005 in" << false << 1454 << "";
         QTest::newRow("mm") << "10 mm" << false << 567 << "";
         QTest::newRow("pt") << "12 pt" << false << 240 << "";
         QTest::newRow("pi") << "2 pi" << false << 480 << "";
@@ -377,7 +379,7 @@ private slots:
         } cases[] = {
             {1134, TMeasures::uCm, 2, "2 cm"},     {1417, TMeasures::uCm, 2, "2,5 cm"},
             {1440, TMeasures::uCm, 2, "2,54 cm"},  {1440, TMeasures::uCm, 1, "2,5 cm"},
-            {1440, TMeasures::uCm, 0, "3 cm"},     {1440, TMeasures::uIn, 2, "1 in"},
+            {1440, TMeasures::uCm, 0, "3 cm"},     {1440, TMeasures::uInch, 2, "1 in"},
             {-100, TMeasures::uPt, 2, "0 pt"},     {567, TMeasures::uMm, 2, "10 mm"},
             {250, TMeasures::uPt, 2, "12,5 pt"},   {1134, TMeasures::uCm, 1, "2 cm"},
         };
