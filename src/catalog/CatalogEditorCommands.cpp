@@ -4,9 +4,12 @@
 
 #include "catalog/CatalogEditor.h"
 
+#include "catalog/CatalogTextPane.h"
 #include "catalog/NodeViews.h"
 #include "shell/Commands.h"
+#include "shell/RichEditControl.h"
 #include "shell/Images.h"
+#include "textedit/TextEditorFrame.h"
 #include "store/EditActions.h"
 
 #include <QApplication>
@@ -106,6 +109,8 @@ void TCatalogEditor::CreateCatalogActions()
     command(a.EditSelectAll, [this] {
         if (FSelectionSource == ssList)
             FLister->selectAll();
+        else if (FSelectionSource == ssQuestion || FSelectionSource == ssAnswer)
+            TextEditor()->Pane(FSelectionSource)->selectAll();
     });
     command(a.EditClear, [this] { DeleteSelection(); });
     command(a.EditNextFound, [this] { NavigateQuestions(0, true); });
@@ -180,12 +185,15 @@ void TCatalogEditor::UpdateActions()
     a.EditRename->setEnabled(writable && renamable);
     a.EditSelectAll->setEnabled(hasFile && FSelectionSource >= ssList &&
                                 FSelectionSource <= ssAnswer);
+    TextPane()->UpdateActions(FMainArea->currentWidget() == FEditor);
 }
 
 bool TCatalogEditor::QueryEditCommand(int command, int flags, int source)
 {
     if (source == ssFocused)
         source = FSelectionSource;
+    if ((source == ssQuestion || source == ssAnswer) && command >= 0 && command <= 3)
+        return TextEditor()->QueryEditCommand(command, flags, source);
     return TEmptyEditor::QueryEditCommand(command, flags, source);
 }
 
@@ -193,6 +201,8 @@ bool TCatalogEditor::ExecuteEditCommand(int command, int flags, int source)
 {
     if (source == ssFocused)
         source = FSelectionSource;
+    if ((source == ssQuestion || source == ssAnswer) && command >= 0 && command <= 3)
+        return TextEditor()->ExecuteEditCommand(command, flags, source);
     return TEmptyEditor::ExecuteEditCommand(command, flags, source);
 }
 

@@ -131,8 +131,9 @@ void TMcBoxEntries::Resync(TRichEditControl& window)
         int start = 0, caret = 0;
         window.GetSelection(start, caret);
         // Paragraphs that start at or before the caret.
-        int before = int(std::count_if(fresh.begin(), fresh.end(),
-                                       [caret](const TMcBoxEntry& e) { return e.Position <= caret; }));
+        int before = int(std::count_if(fresh.begin(), fresh.end(), [caret](const TMcBoxEntry& e) {
+            return e.Position <= caret;
+        }));
         if (newCount < oldCount) {
             // The paragraphs merged into the caret's paragraph lose their states.
             int j = std::min(before, newCount - 1);
@@ -351,8 +352,8 @@ QPixmap McBoxPicture(int value)
         option.palette = palette;
         QStyle* style = QApplication::style();
         if (style->pixelMetric(QStyle::PM_IndicatorWidth) <= s &&
-            style->pixelMetric(QStyle::PM_IndicatorHeight) <= s &&
-            !style->objectName().isEmpty() && style->objectName() != QLatin1String("fusion")) {
+            style->pixelMetric(QStyle::PM_IndicatorHeight) <= s && !style->objectName().isEmpty() &&
+            style->objectName() != QLatin1String("fusion")) {
             style->drawPrimitive(QStyle::PE_IndicatorCheckBox, &option, &p);
             return picture;
         }

@@ -40,8 +40,10 @@ bool IsBlank(QChar c)
 } // namespace
 
 TMeasures::TMeasures(int unitSet, int decimals, bool allowNegative)
-    : Decimals(decimals), AllowNegative(allowNegative),
-      DefaultUnit(unitSet == 1 ? uMm : unitSet == 2 ? uPt : uCm), Unit(DefaultUnit)
+    : Decimals(decimals), AllowNegative(allowNegative), DefaultUnit(unitSet == 1   ? uMm
+                                                                    : unitSet == 2 ? uPt
+                                                                                   : uCm),
+      Unit(DefaultUnit)
 {
 }
 
@@ -125,7 +127,8 @@ bool TMeasures::Parse(const QString& input)
     if (i < n)
         return fail("Ungültige Zeichen nach der Maßeinheit");
     Unit = TUnit(found);
-    Value = int32_t(MulDivRound(hundredths, Units[found].Numerator, Units[found].Denominator * 100));
+    Value =
+        int32_t(MulDivRound(hundredths, Units[found].Numerator, Units[found].Denominator * 100));
     IsEmpty = false;
     ErrorText.clear();
     return true;

@@ -66,8 +66,8 @@ TFormatParagraphDialog::TFormatParagraphDialog(QWidget* parent) : QDialog(parent
     form->addRow(QStringLiteral("&Rechts:"), RightIndentEdit);
     FirstIndentKindCombo = new QComboBox;
     FirstIndentKindCombo->setObjectName(QStringLiteral("FirstIndentKindCombo"));
-    FirstIndentKindCombo->addItems({QStringLiteral("(ohne)"), QStringLiteral("Erste Zeile"),
-                                    QStringLiteral("Hängend")});
+    FirstIndentKindCombo->addItems(
+        {QStringLiteral("(ohne)"), QStringLiteral("Erste Zeile"), QStringLiteral("Hängend")});
     form->addRow(QStringLiteral("&Sondereinzug:"), FirstIndentKindCombo);
     FirstIndentAmountEdit = Spin(42, 0.25, 2, QStringLiteral(" cm"));
     FirstIndentAmountEdit->setObjectName(QStringLiteral("FirstIndentAmountEdit"));
@@ -101,7 +101,8 @@ TFormatParagraphDialog::TFormatParagraphDialog(QWidget* parent) : QDialog(parent
     auto* alignLayout = new QVBoxLayout(alignBox);
     TabAlignRadioGroup = new QButtonGroup(this);
     int id = 0;
-    for (const char* caption : {"&Links", "&Zentriert", "&Rechts", "&Dezimal", "&Vertikale Linie"}) {
+    for (const char* caption :
+         {"&Links", "&Zentriert", "&Rechts", "&Dezimal", "&Vertikale Linie"}) {
         auto* button = new QRadioButton(QString::fromUtf8(caption));
         TabAlignRadioGroup->addButton(button, id++);
         alignLayout->addWidget(button);

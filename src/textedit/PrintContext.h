@@ -53,8 +53,7 @@ public:
     // Sets margins given in twips as the page area and returns its width in
     // twips: the width the lines of a printed text break at.
     int LineWidthTwips(int left, int top, int right, int bottom);
-    template <class TMargins>
-    int LineWidthTwips(const TMargins& m)
+    template <class TMargins> int LineWidthTwips(const TMargins& m)
     {
         return LineWidthTwips(m.Left, m.Top, m.Right, m.Bottom);
     }

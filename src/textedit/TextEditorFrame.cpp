@@ -2,6 +2,7 @@
 
 #include "richedit/RichEditObject.h"
 #include "richtext/RichTextStorage.h"
+#include "shell/Commands.h"
 #include "shell/RichEditControl.h"
 #include "shell/Settings.h"
 #include "store/CatalogNodes.h"
@@ -24,7 +25,6 @@
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QMenu>
-#include <QMessageBox>
 #include <QMimeData>
 #include <QPainter>
 #include <QScrollBar>
@@ -197,6 +197,12 @@ void TTextEditorFrame::Unregister()
     FFile = nullptr;
 }
 
+void TTextEditorFrame::Detach()
+{
+    FDestroying = true;
+    ShowObject(nullptr);
+}
+
 void TTextEditorFrame::ShowObject(TTavObj* node)
 {
     if (node == FNode)
@@ -245,8 +251,7 @@ void TTextEditorFrame::ReloadPanes(int bits)
             }
             FMcBox->SetModified(false);
         }
-        SetLiveSpelling(FAnswerText,
-                        !FReadOnly && FSessionMode != 1 && !FAnswerText->isReadOnly());
+        SetLiveSpelling(FAnswerText, !FReadOnly && FSessionMode != 1 && !FAnswerText->isReadOnly());
         SetPaneTitles();
     }
     if (FSessionMode == 1)
@@ -674,13 +679,7 @@ QAction* TTextEditorFrame::NewAction(const char* caption, const std::function<vo
 {
     auto* action = new QAction(QString::fromUtf8(caption), this);
     connect(action, &QAction::triggered, this, [this, run] {
-        try {
-            run();
-        } catch (const EAbort&) {
-        } catch (const std::exception& error) {
-            QMessageBox::critical(this, QApplication::applicationDisplayName(),
-                                  QString::fromUtf8(error.what()));
-        }
+        RunCommand(run);
         emit FormatChanged();
     });
     return action;
@@ -708,15 +707,13 @@ void TTextEditorFrame::CreateActions()
         NewAction("Tiefgestellt", [this] { ApplyCharEffect(CFM_SUBSCRIPT, CFE_SUBSCRIPT); }));
     // The key right of "Ä" on a German keyboard ("#").
     a.Subscript->setShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_NumberSign));
-    a.Superscript = checkable(NewAction(
-        "Hochgestellt", [this] { ApplyCharEffect(CFM_SUPERSCRIPT, CFE_SUPERSCRIPT); }));
+    a.Superscript = checkable(
+        NewAction("Hochgestellt", [this] { ApplyCharEffect(CFM_SUPERSCRIPT, CFE_SUPERSCRIPT); }));
     a.Superscript->setShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Plus));
     a.AlignLeft = checkable(NewAction("&Linksbündig", [this] { ApplyAlignment(PFA_LEFT); }));
-    a.AlignCentered =
-        checkable(NewAction("&Zentriert", [this] { ApplyAlignment(PFA_CENTER); }));
+    a.AlignCentered = checkable(NewAction("&Zentriert", [this] { ApplyAlignment(PFA_CENTER); }));
     a.AlignRight = checkable(NewAction("&Rechtsbündig", [this] { ApplyAlignment(PFA_RIGHT); }));
-    a.AlignJustified =
-        checkable(NewAction("&Blocksatz", [this] { ApplyAlignment(PFA_JUSTIFY); }));
+    a.AlignJustified = checkable(NewAction("&Blocksatz", [this] { ApplyAlignment(PFA_JUSTIFY); }));
     auto indent = [this](int step) {
         if (!CanFormat())
             return;
@@ -778,9 +775,9 @@ void TTextEditorFrame::CreateActions()
     });
     a.SaveText = NewAction("Änderungen &speichern", [this] { StoreText(); });
     a.SaveSelection = NewAction("Kopieren &nach...", [this] {
-        QString name = QFileDialog::getSaveFileName(
-            this, QStringLiteral("Auswahl speichern"), {},
-            QStringLiteral("Rich Text (*.rtf);;Textdateien (*.txt)"));
+        QString name =
+            QFileDialog::getSaveFileName(this, QStringLiteral("Auswahl speichern"), {},
+                                         QStringLiteral("Rich Text (*.rtf);;Textdateien (*.txt)"));
         if (!name.isEmpty())
             SaveSelectionToFile(name);
     });
@@ -798,9 +795,9 @@ void TTextEditorFrame::CreateActions()
     a.FormatParagraph->setShortcutContext(Qt::WidgetShortcut);
     a.FormatCharacter->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_D));
     a.FormatCharacter->setShortcutContext(Qt::WidgetShortcut);
-    for (QAction* action :
-         {a.Bold, a.Italics, a.Underline, a.Strike, a.Subscript, a.Superscript,
-          a.MultipleChoice}) {
+    a.MultipleChoice->setShortcutContext(Qt::WindowShortcut);
+    addAction(a.MultipleChoice);
+    for (QAction* action : {a.Bold, a.Italics, a.Underline, a.Strike, a.Subscript, a.Superscript}) {
         action->setShortcutContext(Qt::WidgetWithChildrenShortcut);
         addAction(action);
     }
@@ -880,8 +877,8 @@ void TTextEditorFrame::FormatCharacter()
     if (!pane)
         return;
     bool ok = false;
-    QFont font = QFontDialog::getFont(&ok, pane->currentFont(), this,
-                                      QStringLiteral("Zeichenformat"));
+    QFont font =
+        QFontDialog::getFont(&ok, pane->currentFont(), this, QStringLiteral("Zeichenformat"));
     if (ok && PaneWritable(pane)) {
         pane->setCurrentFont(font);
         InvalidateFormat();
@@ -895,8 +892,7 @@ void TTextEditorFrame::InsertPictureFile(const QString& fileName)
         return;
     QFile file(fileName);
     if (!file.open(QIODevice::ReadOnly))
-        throw ETavError("Die Datei \"" + fileName.toStdString() +
-                        "\" kann nicht geöffnet werden.");
+        throw ETavError("Die Datei \"" + fileName.toStdString() + "\" kann nicht geöffnet werden.");
     QByteArray bytes = file.readAll();
     TBytes data(bytes.begin(), bytes.end());
     TRichEditObject object;
@@ -922,8 +918,7 @@ void TTextEditorFrame::InsertTextFile(const QString& fileName)
         return;
     QFile file(fileName);
     if (!file.open(QIODevice::ReadOnly))
-        throw ETavError("Die Datei \"" + fileName.toStdString() +
-                        "\" kann nicht geöffnet werden.");
+        throw ETavError("Die Datei \"" + fileName.toStdString() + "\" kann nicht geöffnet werden.");
     QByteArray bytes = file.readAll();
     TConstMemoryStream stream(bytes.constData(), false, bytes.size());
     bool rtf = bytes.startsWith("{\\rtf");
@@ -995,12 +990,17 @@ bool TTextEditorFrame::eventFilter(QObject* watched, QEvent* event)
         case QEvent::KeyPress: {
             auto* key = static_cast<QKeyEvent*>(event);
             if (key->modifiers() == Qt::ControlModifier) {
+                if ((key->key() == Qt::Key_PageUp || key->key() == Qt::Key_PageDown) &&
+                    FShowSecondWindow) {
+                    (pane == FQuestionText ? FAnswerText : FQuestionText)->setFocus();
+                    return true;
+                }
                 if (key->key() == Qt::Key_D) {
-                    FActions.FormatCharacter->trigger();
+                    RunCommand([this] { FormatCharacter(); });
                     return true;
                 }
                 if (key->key() == Qt::Key_P) {
-                    FActions.FormatParagraph->trigger();
+                    RunCommand([this] { FormatParagraph(); });
                     return true;
                 }
             }

@@ -30,6 +30,8 @@ public:
     // old node's texts first.
     void ShowObject(TTavObj* node);
     TTavObj* Node() const { return FNode; }
+    // Forgets the node without storing (its window goes with the document).
+    void Detach();
     // Stores what was edited in one undo step "Text bearbeiten" (an empty
     // title first becomes the question text, in its own step).
     void StoreText();
@@ -74,6 +76,8 @@ public:
     TRichEditControl* QuestionText() const { return FQuestionText; }
     TRichEditControl* AnswerText() const { return FAnswerText; }
     TRichEditControl* ActivePane() const { return FActivePane; }
+    // Pane 3 question, 4 answer, 5 the active one (none when not shown).
+    TRichEditControl* Pane(int pane) const { return PaneOf(pane); }
     TRichEditControl* FormatPane() const { return FFormatPane; }
     TMcBox* McBox() const { return FMcBox.get(); }
     QWidget* Ruler() const { return FRuler; }

@@ -135,8 +135,8 @@ private slots:
         QVERIFY(!(ObjGetInteger(question, Keys::revs, 0) & 2));
         FFrame->ShowObject(question);
         QCOMPARE(FFrame->Node(), question);
-        TypeParagraphs(FFrame->QuestionText(), {QStringLiteral("  Wie viel ist"),
-                                                QStringLiteral("drei  mal vier?  ")});
+        TypeParagraphs(FFrame->QuestionText(),
+                       {QStringLiteral("  Wie viel ist"), QStringLiteral("drei  mal vier?  ")});
         QVERIFY(FFrame->QuestionText()->GetModify());
         size_t before = UndoNames(FFile.get()).size();
         FFrame->ShowObject(Question(0, 0, 1));
@@ -171,8 +171,8 @@ private slots:
         TTavObj* question = Question(0, 0, 2);
         FFrame->ShowObject(question);
         TRichEditControl* answer = FFrame->AnswerText();
-        TypeParagraphs(answer, {QStringLiteral("Eins"), QStringLiteral("Zwei"),
-                                QStringLiteral("Drei")});
+        TypeParagraphs(answer,
+                       {QStringLiteral("Eins"), QStringLiteral("Zwei"), QStringLiteral("Drei")});
         TMcBox* boxes = FFrame->McBox();
         QCOMPARE(boxes->Count(), 0);
         QTest::keyClick(answer, Qt::Key_M, Qt::ControlModifier);
@@ -209,8 +209,8 @@ private slots:
         TTavObj* question = Question(0, 0, 3);
         FFrame->ShowObject(question);
         TRichEditControl* answer = FFrame->AnswerText();
-        TypeParagraphs(answer, {QStringLiteral("Groß"), QStringLiteral("klein"),
-                                QStringLiteral("Groß")});
+        TypeParagraphs(answer,
+                       {QStringLiteral("Groß"), QStringLiteral("klein"), QStringLiteral("Groß")});
         // The middle paragraph in 5 pt is less than 14 pixels high.
         QTextCursor c(answer->document()->findBlockByNumber(1));
         c.select(QTextCursor::BlockUnderCursor);
@@ -377,11 +377,11 @@ private slots:
             int Decimals;
             const char* Expected;
         } cases[] = {
-            {1134, TMeasures::uCm, 2, "2 cm"},     {1417, TMeasures::uCm, 2, "2,5 cm"},
-            {1440, TMeasures::uCm, 2, "2,54 cm"},  {1440, TMeasures::uCm, 1, "2,5 cm"},
-            {1440, TMeasures::uCm, 0, "3 cm"},     {1440, TMeasures::uInch, 2, "1 in"},
-            {-100, TMeasures::uPt, 2, "0 pt"},     {567, TMeasures::uMm, 2, "10 mm"},
-            {250, TMeasures::uPt, 2, "12,5 pt"},   {1134, TMeasures::uCm, 1, "2 cm"},
+            {1134, TMeasures::uCm, 2, "2 cm"},    {1417, TMeasures::uCm, 2, "2,5 cm"},
+            {1440, TMeasures::uCm, 2, "2,54 cm"}, {1440, TMeasures::uCm, 1, "2,5 cm"},
+            {1440, TMeasures::uCm, 0, "3 cm"},    {1440, TMeasures::uInch, 2, "1 in"},
+            {-100, TMeasures::uPt, 2, "0 pt"},    {567, TMeasures::uMm, 2, "10 mm"},
+            {250, TMeasures::uPt, 2, "12,5 pt"},  {1134, TMeasures::uCm, 1, "2 cm"},
         };
         for (const Case& c : cases) {
             TMeasures m(0, c.Decimals);
