@@ -110,9 +110,8 @@ void TPrintContext::Recompute()
     QRect page(QPoint(-offset.x() + FMargins.left(), -offset.y() + FMargins.top()),
                QPoint(-offset.x() + physical.width() - FMargins.right() - 1,
                       -offset.y() + physical.height() - FMargins.bottom() - 1));
-    FPageArea = page.intersected(FPrintableRect);
-    if (!FPageArea.isValid())
-        FPageArea = QRect();
+    // Margins wider than the paper leave no page area at all.
+    FPageArea = page.isValid() ? page.intersected(FPrintableRect) : QRect();
 }
 
 int TPrintContext::DeviceXToTwips(int x) const
@@ -207,7 +206,7 @@ void CheckPrinterChange()
     if (s.Checking)
         return;
     ++s.Checking;
-    QPrinter* now = s.Current;
+    QPrinter* now = ApplicationPrinter();
     QPrinter* old = s.Remembered;
     if (now != old) {
         s.Remembered = now;
@@ -227,8 +226,8 @@ void CheckPrinterChange()
 void RegisterPrinterNotification(IPrinterObserver* observer)
 {
     TPrinterService& s = Service();
-    if (s.Observers.empty() && !s.Remembered)
-        s.Remembered = s.Current;
+    if (s.Observers.empty())
+        s.Remembered = ApplicationPrinter();
     if (std::find(s.Observers.begin(), s.Observers.end(), observer) == s.Observers.end())
         s.Observers.push_back(observer);
 }
