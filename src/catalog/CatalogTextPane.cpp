@@ -61,7 +61,6 @@ void TCatalogTextPane::CreateMenus()
     if (QMenu* edit = FEditor->EditMenu()) {
         edit->addSeparator();
         edit->addAction(a.SaveSelection);
-        edit->addAction(a.PasteSpecial);
     }
 
     FFormattingBar = new QToolBar(QStringLiteral("Formatierung"), FEditor);
