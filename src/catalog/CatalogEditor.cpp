@@ -165,6 +165,7 @@ TCatalogEditor::TCatalogEditor(QWidget* parent) : TEmptyEditor(parent)
     CreateCatalogActions();
     CreateCatalogMenus();
     InsertMenu(FTextPane->TextMenu());
+    addToolBarBreak();
     addToolBar(FTextPane->FormattingBar());
 
     connect(FSelector, &QTreeWidget::currentItemChanged, this,

@@ -187,6 +187,39 @@ private slots:
         QCOMPARE(windowD, 1);
         QCOMPARE(windowP, 1);
     }
+
+    // The window with a multiple-choice question: formatting bar, both
+    // panes and ticked boxes. QUORVAT_SCREENSHOT names a file for the picture.
+    void multipleChoiceQuestionShown()
+    {
+        FEditor->resize(1000, 700);
+        TTavObj* question = Question(0, 0, 0);
+        ShowInTree(question);
+        TRichEditControl* answer = Frame()->AnswerText();
+        answer->setFocus();
+        answer->moveCursor(QTextCursor::End);
+        QTest::keyClick(answer, Qt::Key_Return);
+        QTest::keyClicks(answer, QStringLiteral("18/24 = 9/12"));
+        QTest::keyClick(answer, Qt::Key_Return);
+        QTest::keyClicks(answer, QStringLiteral("18/24 = 2/3 Hauss"));
+        QTRY_VERIFY(Frame()->Actions().MultipleChoice->isEnabled());
+        QTest::keyClick(answer, Qt::Key_M, Qt::ControlModifier);
+        TMcBox* boxes = Frame()->McBox();
+        QCOMPARE(boxes->Count(), answer->document()->blockCount());
+        QWidget* bar = boxes->Bar();
+        for (int j = 0; j < boxes->Count() - 1; ++j)
+            QTest::mouseClick(bar, Qt::LeftButton, {},
+                              QPoint(bar->width() - 5, boxes->GetEntry(j).Top + 5));
+        QVERIFY(boxes->StatesAsText().startsWith(QStringLiteral("11")));
+        FEditor->UpdateActions();
+        QImage picture = FEditor->grab().toImage();
+        QVERIFY(!picture.isNull());
+        QByteArray target = qgetenv("QUORVAT_SCREENSHOT");
+        if (!target.isEmpty())
+            QVERIFY(picture.save(QString::fromLocal8Bit(target)));
+        ShowInTree(Question(0, 0, 1));
+        QVERIFY(Child(question, Keys::mcls));
+    }
 };
 
 QTEST_MAIN(TestCatalogText)
