@@ -279,8 +279,14 @@ void TTextEditorFrame::StoreText()
             std::string title = QuestionTitleFrom(FQuestionText->toPlainText());
             if (!title.empty()) {
                 auto step = file->BeginTransaction();
-                ObjSetText(FNode, Keys::titl, title);
-                step->Commit("Automatische Beschreibung");
+                try {
+                    ObjSetText(FNode, Keys::titl, title);
+                    step->Commit("Automatische Beschreibung");
+                } catch (const ETavError&) {
+                    // A character the document's code page cannot hold: no
+                    // title is made, and the text is stored all the same.
+                    step->Rollback();
+                }
             }
         }
         auto step = file->BeginTransaction();

@@ -166,6 +166,39 @@ private slots:
         QVERIFY2(text.contains(QStringLiteral("drei  mal vier?")), qPrintable(text));
     }
 
+    void titleThatTheCodePageCannotHold()
+    {
+        // The text is stored even though no title can be made of it.
+        TTavObj* question = Question(0, 0, 0);
+        {
+            auto step = FFile->BeginTransaction();
+            Child(question, Keys::titl)->Delete();
+            step->Commit("Vorbereitung");
+        }
+        FFrame->ShowObject(question);
+        FFrame->QuestionText()->selectAll();
+        FFrame->QuestionText()->insertPlainText(QStringLiteral("x \u2192 y"));
+        size_t before = UndoNames(FFile.get()).size();
+        FFrame->ShowObject(nullptr);
+        QVERIFY(!Child(question, Keys::titl));
+        QVERIFY(StoredTextToPlain(question, Keys::frag).contains(QStringLiteral("x \u2192 y")));
+        QCOMPARE(UndoNames(FFile.get()).size(), before + 1);
+    }
+
+    void undoReloadsThePanes()
+    {
+        TTavObj* question = Question(0, 0, 0);
+        FFrame->ShowObject(question);
+        QString before = FFrame->QuestionText()->toPlainText();
+        TypeParagraphs(FFrame->QuestionText(), {QStringLiteral("Neuer Text")});
+        FFrame->StoreText();
+        QCOMPARE(FFrame->QuestionText()->toPlainText(), QStringLiteral("Neuer Text"));
+        QVERIFY(!FFrame->QuestionText()->GetModify());
+        FFile->Undo->Undo(1);
+        QCOMPARE(FFrame->QuestionText()->toPlainText(), before);
+        FFrame->ShowObject(nullptr);
+    }
+
     void multipleChoiceBoxesFollowEditsAndAreSaved()
     {
         TTavObj* question = Question(0, 0, 2);
