@@ -1,6 +1,6 @@
 // Question text editor timings on the offscreen platform:
 //
-//   bench_text_frame [--cli PATH] [--dir DIR]
+//   bench_text_frame [--cli PATH] [--dir DIR] [--reuse 1]
 //
 // Makes the 100 MB catalog with `quorvat-cli sample` (20 areas of 50 topics
 // of 20 questions, 15,000 bytes of text per question), gives two of its
@@ -8,6 +8,7 @@
 // and reopens it. Then measures, best of three rounds of 20 switches each:
 // switching the frame between the two questions, once with a character
 // typed before each switch (store + load) and once without (load only).
+// With --reuse 1 the catalog of an earlier run is taken as it is.
 
 #include "BenchUtil.h"
 #include "richedit/RichEditObject.h"
@@ -22,6 +23,7 @@
 #include <QTextCursor>
 
 #include <cstdio>
+#include <ctime>
 
 namespace {
 
@@ -82,12 +84,13 @@ int main(int argc, char** argv)
     auto options = Options(argc, argv, {{"cli", "./tools/quorvat-cli"}, {"dir", "/tmp"}});
     const std::string cli = options["cli"], dir = options["dir"];
     const std::string path = dir + "/bench_text_frame.kat";
-    if (!Shell(cli + " sample " + path +
-               " --areas 20 --topics 50 --questions 20 --text-bytes 15000"))
+    bool reuse = options.count("reuse") && options["reuse"] == "1";
+    if (!reuse && !Shell(cli + " sample " + path +
+                         " --areas 20 --topics 50 --questions 20 --text-bytes 15000"))
         return 1;
     TScriptedInteraction ui;
     SetUserInteraction(&ui);
-    {
+    if (!reuse) {
         auto file = OpenTavDocument(path);
         TTextEditorFrame frame;
         frame.resize(800, 600);
@@ -107,28 +110,38 @@ int main(int argc, char** argv)
     frame.show();
     QApplication::processEvents();
     constexpr int Switches = 20;
-    auto run = [&](bool type) {
-        return BestTime(3,
-                        [&] {
-                            for (int i = 0; i < Switches; ++i) {
-                                if (type) {
-                                    TRichEditControl* pane = frame.QuestionText();
-                                    pane->moveCursor(QTextCursor::End);
-                                    pane->insertPlainText(QStringLiteral("x"));
-                                }
-                                frame.ShowObject(questions[i % 2]);
-                                QApplication::processEvents();
-                                frame.repaint();
-                            }
-                        }) /
-               Switches;
+    // Wall-clock and processor time (the latter is what a shared machine
+    // cannot inflate), each the best of three rounds.
+    auto run = [&](bool type, double& cpu) {
+        cpu = 1e30;
+        double wall = 1e30;
+        for (int round = 0; round < 3; ++round) {
+            auto start = Clock::now();
+            std::clock_t cpuStart = std::clock();
+            for (int i = 0; i < Switches; ++i) {
+                if (type) {
+                    TRichEditControl* pane = frame.QuestionText();
+                    pane->moveCursor(QTextCursor::End);
+                    pane->insertPlainText(QStringLiteral("x"));
+                }
+                frame.ShowObject(questions[i % 2]);
+                QApplication::processEvents();
+                frame.repaint();
+            }
+            wall = std::min(wall, Seconds(start) / Switches);
+            cpu = std::min(cpu, double(std::clock() - cpuStart) / CLOCKS_PER_SEC / Switches);
+        }
+        return wall;
     };
     frame.ShowObject(questions[1]);
-    double loadOnly = run(false);
-    double storeAndLoad = run(true);
+    double loadCpu = 0, storeCpu = 0;
+    double loadOnly = run(false, loadCpu);
+    double storeAndLoad = run(true, storeCpu);
     std::printf("switch between two questions with 50 KB text and two pictures\n");
-    std::printf("  load only:        %.1f ms per switch\n", loadOnly * 1000);
-    std::printf("  store and load:   %.1f ms per switch\n", storeAndLoad * 1000);
+    std::printf("  load only:        %.1f ms per switch (processor %.1f ms)\n", loadOnly * 1000,
+                loadCpu * 1000);
+    std::printf("  store and load:   %.1f ms per switch (processor %.1f ms)\n", storeAndLoad * 1000,
+                storeCpu * 1000);
     frame.ShowObject(nullptr);
     SetUserInteraction(nullptr);
     return 0;

@@ -58,6 +58,23 @@ protected:
     }
 };
 
+// Loads a stored text into a pane; the document lays itself out once at the
+// end instead of after every picture.
+void LoadPane(TRichEditControl& pane, TTavObj* node, TTavKey key)
+{
+    QTextCursor batch(pane.document());
+    batch.beginEditBlock();
+    try {
+        LoadFullTextIntoMemo(pane, node, key);
+    } catch (...) {
+        batch.endEditBlock();
+        throw;
+    }
+    batch.endEditBlock();
+    pane.EmptyUndoBuffer();
+    pane.SetModify(false);
+}
+
 std::string QuestionTitleFrom(const QString& plain)
 {
     QString title;
@@ -229,7 +246,7 @@ void TTextEditorFrame::ReloadPanes(int bits)
         return documentReadOnly;
     };
     if ((bits & 1) && FSessionMode != 2) {
-        LoadFullTextIntoMemo(*FQuestionText, TopObjectKey ? FNode : nullptr, TopObjectKey);
+        LoadPane(*FQuestionText, TopObjectKey ? FNode : nullptr, TopObjectKey);
         FQuestionText->setReadOnly(paneReadOnly(TopObjectKey));
         SetLiveSpelling(FQuestionText, !FReadOnly && !FQuestionText->isReadOnly());
     }
@@ -240,8 +257,7 @@ void TTextEditorFrame::ReloadPanes(int bits)
         answerNode = nullptr;
     if (bits & 2) {
         if (!(FSessionMode == 2 && boxNode)) {
-            LoadFullTextIntoMemo(*FAnswerText, BottomObjectKey ? answerNode : nullptr,
-                                 BottomObjectKey);
+            LoadPane(*FAnswerText, BottomObjectKey ? answerNode : nullptr, BottomObjectKey);
             FAnswerText->setReadOnly(!answerNode || paneReadOnly(BottomObjectKey));
             if (boxNode) {
                 FMcBox->BuildFromText(*FAnswerText);
@@ -252,8 +268,8 @@ void TTextEditorFrame::ReloadPanes(int bits)
             FMcBox->SetModified(false);
         }
         SetLiveSpelling(FAnswerText, !FReadOnly && FSessionMode != 1 && !FAnswerText->isReadOnly());
-        SetPaneTitles();
     }
+    SetPaneTitles();
     if (FSessionMode == 1)
         FMcBox->SetReadOnly(false);
     else

@@ -189,6 +189,9 @@ private slots:
     {
         TTavObj* question = Question(0, 0, 0);
         FFrame->ShowObject(question);
+        // A loaded text is unmodified and has nothing to undo in its pane.
+        QVERIFY(!FFrame->QuestionText()->GetModify());
+        QVERIFY(!FFrame->QuestionText()->document()->isUndoAvailable());
         QString before = FFrame->QuestionText()->toPlainText();
         TypeParagraphs(FFrame->QuestionText(), {QStringLiteral("Neuer Text")});
         FFrame->StoreText();
