@@ -7,6 +7,7 @@
 #include "shell/RichEditControl.h"
 #include "store/CatalogNodes.h"
 #include "store/TavOpen.h"
+#include "support/Errors.h"
 #include "support/UserInteraction.h"
 #include "textedit/Measures.h"
 #include "textedit/ParagraphDialog.h"
@@ -200,6 +201,77 @@ private slots:
         FFile->Undo->Undo(1);
         QCOMPARE(FFrame->QuestionText()->toPlainText(), before);
         FFrame->ShowObject(nullptr);
+    }
+
+    void characterCommandsByKey()
+    {
+        FFrame->ShowObject(Question(0, 0, 0));
+        TRichEditControl* pane = FFrame->QuestionText();
+        TypeParagraphs(pane, {QStringLiteral("fett und tief")});
+        pane->selectAll();
+        struct Case {
+            Qt::Key Key;
+            std::function<bool(const QTextCharFormat&)> Has;
+        } cases[] = {
+            {Qt::Key_F, [](const QTextCharFormat& f) { return f.fontWeight() == QFont::Bold; }},
+            {Qt::Key_K, [](const QTextCharFormat& f) { return f.fontItalic(); }},
+            {Qt::Key_U, [](const QTextCharFormat& f) { return f.fontUnderline(); }},
+            {Qt::Key_D, [](const QTextCharFormat& f) { return f.fontStrikeOut(); }},
+        };
+        for (const Case& c : cases) {
+            QTest::keyClick(pane, c.Key, Qt::ControlModifier | Qt::ShiftModifier);
+            QVERIFY(c.Has(pane->textCursor().charFormat()));
+            FFrame->UpdateActions();
+            QTest::keyClick(pane, c.Key, Qt::ControlModifier | Qt::ShiftModifier);
+            QVERIFY(!c.Has(pane->textCursor().charFormat()));
+        }
+        FFrame->Actions().Subscript->trigger();
+        QCOMPARE(pane->textCursor().charFormat().verticalAlignment(),
+                 QTextCharFormat::AlignSubScript);
+        FFrame->Actions().Superscript->trigger();
+        QCOMPARE(pane->textCursor().charFormat().verticalAlignment(),
+                 QTextCharFormat::AlignSuperScript);
+        FFrame->Actions().Superscript->trigger();
+        QCOMPARE(pane->textCursor().charFormat().verticalAlignment(), QTextCharFormat::AlignNormal);
+        FFrame->Actions().AlignRight->trigger();
+        FFrame->UpdateActions();
+        QVERIFY(FFrame->Actions().AlignRight->isChecked());
+        QVERIFY(!FFrame->Actions().AlignLeft->isChecked());
+        FFrame->ShowObject(nullptr);
+    }
+
+    void picturesAndFiles()
+    {
+        TTavObj* question = Question(0, 0, 0);
+        FFrame->ShowObject(question);
+        TRichEditControl* pane = FFrame->QuestionText();
+        pane->setFocus();
+        QVERIFY(pane->hasFocus() || FFrame->FormatPane() == pane);
+        QImage image(40, 20, QImage::Format_RGB32);
+        image.fill(Qt::red);
+        QString picture = FDir.filePath(QStringLiteral("bild.png"));
+        QVERIFY(image.save(picture));
+        pane->moveCursor(QTextCursor::End);
+        FFrame->InsertPictureFile(picture);
+        QCOMPARE(pane->GetObjectCount(), 1);
+        QVERIFY_THROWS_EXCEPTION(ETavError,
+                                 FFrame->InsertPictureFile(FDir.filePath(QStringLiteral("x.png"))));
+
+        // The selection saved as RTF and as plain text, and inserted again.
+        pane->selectAll();
+        QString rtf = FDir.filePath(QStringLiteral("auswahl.rtf"));
+        QString txt = FDir.filePath(QStringLiteral("auswahl.txt"));
+        FFrame->SaveSelectionToFile(rtf);
+        FFrame->SaveSelectionToFile(txt);
+        QFile plain(txt);
+        QVERIFY(plain.open(QIODevice::ReadOnly));
+        QVERIFY(plain.readAll().startsWith("K\xfcrze den Bruch"));
+        pane->moveCursor(QTextCursor::End);
+        FFrame->InsertTextFile(rtf);
+        QCOMPARE(pane->GetObjectCount(), 2);
+        FFrame->ShowObject(nullptr);
+        QVERIFY(Child(question, MakeKey("f001")));
+        QVERIFY(Child(question, MakeKey("f002")));
     }
 
     void multipleChoiceBoxesFollowEditsAndAreSaved()
