@@ -133,6 +133,8 @@ TTextEditorFrame::TTextEditorFrame(QWidget* parent) : QWidget(parent)
             [this] { ScheduleResync(); });
     // Links in the question open with the desktop's program.
     FQuestionText->viewport()->installEventFilter(this);
+    // A new width breaks the answer's lines anew: the boxes move with them.
+    FAnswerText->viewport()->installEventFilter(this);
 
     FQuestionPanel = new QWidget;
     FQuestionPanel->setObjectName(QStringLiteral("QuestionPanel"));
@@ -195,6 +197,7 @@ TTextEditorFrame::~TTextEditorFrame()
     FQuestionText->removeEventFilter(this);
     FAnswerText->removeEventFilter(this);
     FQuestionText->viewport()->removeEventFilter(this);
+    FAnswerText->viewport()->removeEventFilter(this);
     FMcBox->SetBar(nullptr);
 }
 
@@ -1031,6 +1034,8 @@ bool TTextEditorFrame::eventFilter(QObject* watched, QEvent* event)
         default:
             break;
         }
+    } else if (watched == FAnswerText->viewport() && event->type() == QEvent::Resize) {
+        ScheduleResync();
     } else if (watched == FQuestionText->viewport() &&
                event->type() == QEvent::MouseButtonRelease) {
         auto* mouse = static_cast<QMouseEvent*>(event);

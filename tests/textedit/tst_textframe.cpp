@@ -303,6 +303,17 @@ private slots:
         QString dump = RunCli({QStringLiteral("dump"), FPath});
         QVERIFY2(dump.contains(QStringLiteral("mcls size=3 : 01 00 02")), qPrintable(dump));
 
+        // A narrower pane breaks the first answer into more lines: the boxes
+        // below move down with their paragraphs.
+        TypeParagraphs(answer, {QStringLiteral("Eins ").repeated(40), QStringLiteral("Zwei"),
+                                QStringLiteral("Drei")});
+        QTRY_COMPARE(boxes->Count(), 3);
+        int top = boxes->GetEntry(1).Top;
+        FFrame->resize(250, FFrame->height());
+        QTRY_VERIFY(boxes->GetEntry(1).Top > top);
+        FFrame->resize(500, FFrame->height());
+        FFrame->ShowObject(nullptr);
+
         // Back to a text question: the child goes.
         FFrame->ShowObject(question);
         QCOMPARE(States(*boxes), QStringLiteral("102"));
