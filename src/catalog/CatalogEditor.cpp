@@ -3,13 +3,16 @@
 
 #include "catalog/CatalogEditor.h"
 
+#include "catalog/CatalogTextPane.h"
 #include "catalog/NodeViews.h"
 #include "catalog/PropertyDialogs.h"
 #include "shell/Commands.h"
+#include "shell/RichEditControl.h"
 #include "shell/Settings.h"
 #include "store/TavCatalog.h"
 #include "support/Errors.h"
 #include "support/Messages.h"
+#include "textedit/TextEditorFrame.h"
 
 #include <QApplication>
 #include <QDateTime>
@@ -94,14 +97,10 @@ TCatalogEditor::TCatalogEditor(QWidget* parent) : TEmptyEditor(parent)
     FLister->setContextMenuPolicy(Qt::CustomContextMenu);
     FLister->AttachLookupTable();
 
-    // The panel of a question; the text panes join it with the text editor.
+    // The panel of a question: its texts.
     FEditor = new QWidget;
     FEditor->setObjectName(QStringLiteral("Editor"));
-    auto* editorLayout = new QVBoxLayout(FEditor);
-    FEditorText = new QLabel;
-    FEditorText->setAlignment(Qt::AlignCenter);
-    FEditorText->setWordWrap(true);
-    editorLayout->addWidget(FEditorText);
+    FTextPane = new TCatalogTextPane(this, FEditor);
 
     FInformer = new QLabel(QStringLiteral("Kein Objekt ausgewählt."));
     FInformer->setObjectName(QStringLiteral("Informer"));
@@ -166,6 +165,9 @@ TCatalogEditor::TCatalogEditor(QWidget* parent) : TEmptyEditor(parent)
 
     CreateCatalogActions();
     CreateCatalogMenus();
+    InsertMenu(FTextPane->TextMenu());
+    addToolBarBreak();
+    addToolBar(FTextPane->FormattingBar());
 
     connect(FSelector, &QTreeWidget::currentItemChanged, this,
             [this](QTreeWidgetItem* current) { RunCommand([&] { ShowTreeItem(current); }); });
@@ -203,6 +205,7 @@ TCatalogEditor::~TCatalogEditor()
     // ends before its node can go with the document.
     FSelector->CancelLabelEdit();
     FLister->CancelLabelEdit();
+    TextEditor()->Detach();
     if (TTavFile* file = File())
         file->RemoveObserver(this);
     FSelector->removeEventFilter(this);
@@ -230,22 +233,30 @@ void TCatalogEditor::ShowTreeItem(QTreeWidgetItem* item)
     if (!node) {
         PutChildrenIntoListView(nullptr, FLister);
         FMainArea->setCurrentWidget(FInformer);
+        TextEditor()->ShowObject(nullptr);
     } else if (!IsQuestion(node)) {
         PutChildrenIntoListView(node, FLister);
         FMainArea->setCurrentWidget(FLister);
+        TextEditor()->ShowObject(nullptr);
     } else {
         PutChildrenIntoListView(nullptr, FLister);
-        ShowQuestionPanel(node);
         FMainArea->setCurrentWidget(FEditor);
+        TextEditor()->ShowObject(node);
+        if (FSelectionSource == ssNone)
+            TextEditor()->QuestionText()->setFocus();
     }
     MarkStatusDirty();
 }
 
-void TCatalogEditor::ShowQuestionPanel(TTavObj* question)
+TTextEditorFrame* TCatalogEditor::TextEditor() const
 {
-    FEditorText->setText(QStringLiteral("<p><b>%1</b></p><p>%2</p>")
-                             .arg(FromUtf8(DescribeObject(question, false)).toHtmlEscaped(),
-                                  FromUtf8(ObjDescription(question)).toHtmlEscaped()));
+    return FTextPane->Frame();
+}
+
+void TCatalogEditor::CommitEdits()
+{
+    TextEditor()->StoreText();
+    TEmptyEditor::CommitEdits();
 }
 
 void TCatalogEditor::ShowNode(TTavObj* node)
@@ -272,6 +283,7 @@ void TCatalogEditor::SelectNodes(const TTavObjs& nodes, int source)
 
 void TCatalogEditor::RebuildViews()
 {
+    TextEditor()->ShowObject(nullptr);
     FCurrentItem = nullptr;
     FCurrentNode = nullptr;
     PutChildrenIntoListView(nullptr, FLister);
@@ -319,8 +331,12 @@ void TCatalogEditor::Notify(int code, TTavBaseClass* object)
     if (!file || code >= tnBusy || !object)
         return;
     if (object == static_cast<TTavBaseClass*>(file)) {
-        if (code == tnChanged)
+        if (code == tnChanged) {
             ApplyAccess();
+            // An access change takes effect in the panes at once.
+            if (FSelectionSource == ssQuestion || FSelectionSource == ssAnswer)
+                TextEditor()->ReloadPanes(3);
+        }
         return;
     }
     auto* node = static_cast<TTavObj*>(object);
@@ -417,8 +433,6 @@ void TCatalogEditor::NotifyNode(int code, TTavObj* node)
         CheckTreeModification(FSelector, owner);
         if (!owner->Parent)
             UpdateCaption();
-        if (owner == FCurrentNode && IsQuestion(owner) && FMainArea->currentWidget() == FEditor)
-            ShowQuestionPanel(owner);
         MarkStatusDirty();
         return;
     }
@@ -488,6 +502,7 @@ void TCatalogEditor::DefaultBounds()
 void TCatalogEditor::LoadPlacement()
 {
     TEmptyEditor::LoadPlacement();
+    TextEditor()->LoadSettings(SettingsName() + QStringLiteral(".TextEditor"));
     SetSplitPosition(AppSettings().ReadInteger(QStringLiteral("Windows"),
                                                SettingsName() + QStringLiteral(".SplitPosition"),
                                                FSplitPosition));
@@ -496,6 +511,7 @@ void TCatalogEditor::LoadPlacement()
 void TCatalogEditor::SavePlacement()
 {
     TEmptyEditor::SavePlacement();
+    TextEditor()->SaveSettings(SettingsName() + QStringLiteral(".TextEditor"));
     AppSettings().WriteInteger(QStringLiteral("Windows"),
                                SettingsName() + QStringLiteral(".SplitPosition"), FSplitPosition);
 }

@@ -11,6 +11,8 @@ class QSplitter;
 class QStackedWidget;
 class QTreeWidgetItem;
 class TNodeView;
+class TCatalogTextPane;
+class TTextEditorFrame;
 
 class TCatalogEditor : public TEmptyEditor {
     Q_OBJECT
@@ -24,6 +26,7 @@ public:
     TTavObjs GetSelection(int flags, int source) override;
     bool HasSelection(int flags, int source) override;
     void SetSelectionSource(int source) override { FSelectionSource = source; }
+    void CommitEdits() override;
     bool SelectNode(TTavObj* node) override;
     void RefreshView() override;
     void DefaultBounds() override;
@@ -75,6 +78,9 @@ public:
 
     TNodeView* Selector() const { return FSelector; }
     TNodeView* Lister() const { return FLister; }
+    // The question's texts, with the text menu and the formatting bar.
+    TTextEditorFrame* TextEditor() const;
+    TCatalogTextPane* TextPane() const { return FTextPane; }
 
     struct TCatalogActions {
         QAction* BookRemove;
@@ -131,8 +137,6 @@ private:
     void ApplySplit();
     void StoreSplit();
     void ShowRow(QTreeWidgetItem* row);
-    // The panel of a question: its number and caption.
-    void ShowQuestionPanel(TTavObj* question);
     bool HandleViewKey(TNodeView* view, QKeyEvent* event);
     void ShowSelectorPopup(TNodeView* view, const QPoint& position);
     // The row of the list that holds the node (none when the node is a row
@@ -144,7 +148,7 @@ private:
     QStackedWidget* FMainArea;
     TNodeView* FLister;
     QWidget* FEditor;
-    QLabel* FEditorText;
+    TCatalogTextPane* FTextPane;
     QLabel* FInformer;
     QLabel* FStatusPanels[6];
     QMenu* FSelectorPopup;

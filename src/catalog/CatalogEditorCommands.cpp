@@ -5,11 +5,14 @@
 #include "catalog/CatalogEditor.h"
 
 #include "catalog/CatalogAction.h"
+#include "catalog/CatalogTextPane.h"
 #include "catalog/NodeViews.h"
 #include "shell/Commands.h"
 #include "shell/Images.h"
+#include "shell/RichEditControl.h"
 #include "store/CatalogCommands.h"
 #include "store/EditActions.h"
+#include "textedit/TextEditorFrame.h"
 
 #include <QApplication>
 #include <QKeyEvent>
@@ -100,6 +103,8 @@ void TCatalogEditor::CreateCatalogActions()
     command(a.EditSelectAll, [this] {
         if (FSelectionSource == ssList)
             FLister->selectAll();
+        else if (FSelectionSource == ssQuestion || FSelectionSource == ssAnswer)
+            TextEditor()->Pane(FSelectionSource)->selectAll();
     });
     command(a.EditClear, [this] { DeleteSelection(); });
     command(a.EditNextFound, [this] { NavigateQuestions(0, true); });
@@ -194,12 +199,15 @@ void TCatalogEditor::UpdateActions()
     a.EditSelectAll->setEnabled(hasFile && FSelectionSource >= ssList &&
                                 FSelectionSource <= ssAnswer);
     UpdateBookActions();
+    TextPane()->UpdateActions(FMainArea->currentWidget() == FEditor);
 }
 
 bool TCatalogEditor::QueryEditCommand(int command, int flags, int source)
 {
     if (source == ssFocused)
         source = FSelectionSource;
+    if ((source == ssQuestion || source == ssAnswer) && command >= 0 && command <= 3)
+        return TextEditor()->QueryEditCommand(command, flags, source);
     return TEmptyEditor::QueryEditCommand(command, flags, source);
 }
 
@@ -207,6 +215,8 @@ bool TCatalogEditor::ExecuteEditCommand(int command, int flags, int source)
 {
     if (source == ssFocused)
         source = FSelectionSource;
+    if ((source == ssQuestion || source == ssAnswer) && command >= 0 && command <= 3)
+        return TextEditor()->ExecuteEditCommand(command, flags, source);
     return TEmptyEditor::ExecuteEditCommand(command, flags, source);
 }
 
