@@ -10,11 +10,14 @@
 #include "shell/Commands.h"
 #include "shell/CommonData.h"
 #include "shell/Images.h"
+#include "shell/RichEditControl.h"
 #include "store/CatalogCommands.h"
 #include "support/Errors.h"
 #include "support/Messages.h"
+#include "textedit/TextEditorFrame.h"
 
 #include <QDesktopServices>
+#include <QStackedWidget>
 #include <QDir>
 #include <QFileInfo>
 #include <QLabel>
@@ -195,8 +198,11 @@ void TCatalogEditor::AddNode()
     if (!node)
         return;
     if (IsQuestion(node)) {
-        // The question is shown with its text panes.
+        // The question is shown with its text panes, the caret in the
+        // question pane, so that the teacher can type at once.
         SelectNodes({node}, ssQuestion);
+        if (FMainArea->currentWidget() == FEditor && !TextEditor()->QuestionText()->isReadOnly())
+            TextEditor()->QuestionText()->setFocus(Qt::OtherFocusReason);
     } else {
         SelectNodes({node}, ssFocused);
     }
