@@ -21,7 +21,7 @@ void TTavCatalog::Notify(TTavBaseClass* object, int code)
 {
     // Undo and redo of switching reference numbers on or off bring the
     // root's number back or take it away; the flag follows it.
-    if (Root && !RefNosSwitching() && (code == tnLostChild || code == tnInserted)) {
+    if (Root && !RefNosSwitching() && code < tnBusy) {
         auto* node = static_cast<TTavObj*>(object);
         if (object == Root || (object != this && node->Key == Keys::refn && node->Parent == Root))
             HasRefNos = ReadStamp(Child(Root, Keys::refn)) != TTimeRef{};
