@@ -30,7 +30,7 @@ std::vector<uint8_t> Save(TTavFile& file)
 #define Check(condition)                                                                           \
     do {                                                                                           \
         if (!(condition)) {                                                                        \
-            fprintf(stderr, "check failed: %s (line %d)\n", #condition, __LINE__);               \
+            fprintf(stderr, "check failed: %s (line %d)\n", #condition, __LINE__);                 \
             abort();                                                                               \
         }                                                                                          \
     } while (0)
@@ -87,9 +87,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         Check(after == before);
         return 0;
     }
-    auto reopened = TTavFile::CreateFromStream(TTavCatalog::ClassInfo(),
-                                               std::make_unique<TMemoryStream>(after), "",
-                                               TOpenMode::ReadWrite);
+    auto reopened = TTavFile::CreateFromStream(
+        TTavCatalog::ClassInfo(), std::make_unique<TMemoryStream>(after), "", TOpenMode::ReadWrite);
     Check(reopened->Damage.empty());
     Check(Save(*reopened) == after);
     if (file->HasRefNos) {

@@ -3,6 +3,7 @@
 
 #include "catalog/CatalogEditor.h"
 
+#include "catalog/NodeClipboardQt.h"
 #include "catalog/NodeViews.h"
 #include "shell/Commands.h"
 #include "shell/Settings.h"
@@ -71,6 +72,7 @@ bool IsObservedProperty(TTavKey key)
 TCatalogEditor::TCatalogEditor(QWidget* parent) : TEmptyEditor(parent)
 {
     setObjectName(QStringLiteral("CatalogEditor"));
+    InstallQtClipboard();
 
     auto* splitter = new TSplitter(Qt::Horizontal);
     FSplitter = splitter;
@@ -92,6 +94,7 @@ TCatalogEditor::TCatalogEditor(QWidget* parent) : TEmptyEditor(parent)
     FLister->setObjectName(QStringLiteral("Lister"));
     FLister->setContextMenuPolicy(Qt::CustomContextMenu);
     FLister->AttachLookupTable();
+    FLister->DropFallback = [this] { return FCurrentNode; };
 
     // The panel of a question; the text panes join it with the text editor.
     FEditor = new QWidget;

@@ -54,6 +54,11 @@ public:
     void ShowLevel(int level);
     // Next or previous question that is found (0), marked (1) or edited (2).
     void NavigateQuestions(int test, bool forward);
+    // Reference numbers (CatalogEditorRefNos.cpp): asks for a number below
+    // status panel 3 and shows its question; ShowRefNo does the rest for a
+    // text typed (false when no question was shown).
+    void SearchRefNo();
+    bool ShowRefNo(const QString& text);
 
     TNodeView* Selector() const { return FSelector; }
     TNodeView* Lister() const { return FLister; }
@@ -74,6 +79,9 @@ public:
         QAction* EditPreviousMarked;
         QAction* EditNextEdited;
         QAction* EditPreviousEdited;
+        QAction* BookCreateRefNos;
+        QAction* BookRemoveRefNos;
+        QAction* BookSearchRefNo;
     };
     const TCatalogActions& CatalogActions() const { return FCatalogActions; }
 
@@ -86,6 +94,8 @@ protected:
 private:
     void CreateCatalogActions();
     void CreateCatalogMenus();
+    void CreateRefNoCommands(QMenu* catalogMenu);
+    void UpdateRefNoActions();
     void NotifyNode(int code, TTavObj* node);
     void ApplyAccess();
     void ApplySplit();

@@ -138,6 +138,7 @@ void TCatalogEditor::CreateCatalogMenus()
     move->addActions({a.BookMoveToTop, a.BookMoveUp, a.BookMoveDown, a.BookMoveToEnd});
     QMenu* levels = catalog->addMenu(QStringLiteral("&Anzeigen"));
     levels->addActions({a.BookShowLevel[0], a.BookShowLevel[1], a.BookShowLevel[2]});
+    CreateRefNoCommands(catalog);
     connect(catalog, &QMenu::aboutToShow, this, [this] { UpdateActions(); });
     connect(edit, &QMenu::aboutToShow, this, [this] { UpdateActions(); });
     InsertMenu(catalog);
@@ -180,6 +181,7 @@ void TCatalogEditor::UpdateActions()
     a.EditRename->setEnabled(writable && renamable);
     a.EditSelectAll->setEnabled(hasFile && FSelectionSource >= ssList &&
                                 FSelectionSource <= ssAnswer);
+    UpdateRefNoActions();
 }
 
 bool TCatalogEditor::QueryEditCommand(int command, int flags, int source)
