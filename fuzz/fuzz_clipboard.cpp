@@ -40,6 +40,9 @@ void CollectRefNos(TTavObj* node, std::set<uint64_t>& seen)
     for (TTavObj* c = node->FirstChild(); c; c = c->Next) {
         if (c->Key == Keys::refn) {
             TTimeRef s = ReadStamp(c);
+            Check(c->GetSize() == 8);
+            if (s.IsZero())
+                continue; // never taken for a duplicate
             Check(seen.insert(uint64_t(s.Ticks) | uint64_t(s.Years) << 32).second);
         } else if (c->IsList()) {
             CollectRefNos(c, seen);

@@ -327,8 +327,30 @@ void RemoveAllRefNos(TTavObj* tree)
     }
 }
 
+void RemoveMalformedStamps(TTavObj* tree)
+{
+    if (!tree->IsList())
+        return;
+    bool seenNumber = false, seenChange = false;
+    TTavLink link = &tree->Children;
+    while (TTavObj* c = *link) {
+        bool& seen = c->Key == Keys::refn ? seenNumber : seenChange;
+        if (IsStampNode(c) && (c->Size != StampSize || seen)) {
+            *link = c->Next;
+            c->Next = nullptr;
+            delete c;
+            continue;
+        }
+        if (IsStampNode(c))
+            seen = true;
+        RemoveMalformedStamps(c);
+        link = &c->Next;
+    }
+}
+
 void AdjustDetachedRefNos(TTavObj* tree)
 {
+    RemoveMalformedStamps(tree);
     if (tree->File->HasRefNos) {
         MarkDupRefNos(tree);
         GenerateMarkedRefNos(tree);

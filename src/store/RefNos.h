@@ -50,6 +50,9 @@ void MarkDupRefNos(TTavObj* tree);
 void GenerateMarkedRefNos(TTavObj* tree);
 void CreateInitRefNos(TTavObj* tree);
 void RemoveAllRefNos(TTavObj* tree);
+// Removes stamps that are not 8 bytes long and every second stamp of the
+// same key in one list (pasted data may be damaged that way).
+void RemoveMalformedStamps(TTavObj* tree);
 // The adjustment a tree read from clipboard or drag data gets: unique
 // numbers when the document keeps them, none otherwise.
 void AdjustDetachedRefNos(TTavObj* tree);

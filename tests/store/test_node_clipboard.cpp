@@ -436,6 +436,36 @@ TEST(RefNos, PasteKeepsMakesUniqueOrRemoves)
     EXPECT_FALSE(GetRefNo(fresh).IsZero());
 }
 
+// Stamps of the wrong length, or twice in one list, are not taken over; the
+// nodes get proper numbers instead.
+TEST(RefNos, MalformedStampsInPastedData)
+{
+    TFixedClock clock;
+    TCatalog cat;
+    SetHasRefNos(cat.File.get(), true);
+    TBytes eight = {1, 0, 0, 0, 56, 0, 0, 0};
+    TBytes question = Record("F009", Cat({Record("refn", {1, 2, 3}), Record("refn", eight),
+                                          Record("refn", eight), Record("refe", {})}));
+    TBytes data = Cat({Header(Keys::KATL, uint32_t(question.size() + 16)),
+                       Header(MAKETYPE_NO('G', 0), uint32_t(question.size() + 8)),
+                       Header(MAKETYPE_NO('T', 0), uint32_t(question.size())), question});
+    ASSERT_TRUE(cat.File->PasteData({cat.T2}, &data, TTavCatalog::cfQuestions));
+    TTavObj* pasted = Child(cat.T2, MAKETYPE_NO('F', 9));
+    ASSERT_NE(pasted, nullptr);
+    int numbers = 0;
+    for (TTavObj* c = pasted->FirstChild(); c; c = c->Next) {
+        EXPECT_NE(c->Key, Keys::refe);
+        if (c->Key == Keys::refn) {
+            ++numbers;
+            EXPECT_EQ(c->GetSize(), 8);
+        }
+    }
+    EXPECT_EQ(numbers, 1);
+    int count = 0;
+    std::set<uint64_t> all = AllRefNos(cat.File->Root, &count);
+    EXPECT_EQ(int(all.size()), count);
+}
+
 // Drops: which are allowed, where the nodes land, the step names, undo.
 TEST(NodeDrag, WithinOneDocument)
 {
