@@ -216,6 +216,13 @@ private slots:
         QCOMPARE(FA.File()->Undo->UndoName(0), std::string(shift ? "Aufgabe löschen" : ""));
         QCOMPARE(TreeMismatch(FB.Editor->Selector()->topLevelItem(0), FB.File()->Root), QString());
         QCOMPARE(TreeMismatch(FA.Editor->Selector()->topLevelItem(0), FA.File()->Root), QString());
+        // With QUORVAT_SCREENSHOT_DIR set, both windows are kept as pictures.
+        QString shots = qEnvironmentVariable("QUORVAT_SCREENSHOT_DIR");
+        if (!shots.isEmpty()) {
+            FB.Editor->Selector()->setCurrentItem(FindNodeItem(FB.Editor->Selector(), to));
+            FA.Editor->grab().save(shots + "/source-" + QTest::currentDataTag() + ".png");
+            FB.Editor->grab().save(shots + "/target-" + QTest::currentDataTag() + ".png");
+        }
         // Each document undoes its own step.
         FB.File()->Undo->Undo();
         QCOMPARE(Titles(to), toBefore);
