@@ -124,11 +124,16 @@ void TRefNoIndex::Add(const TTimeRef& stamp)
 
 TTimeRef TRefNoIndex::MakeFree(TTimeRef stamp, bool stepOnce)
 {
+    // A stamp of pasted data may lie at the very start of the time scale,
+    // where it cannot step back; it starts again from now.
+    auto stepBack = [](const TTimeRef& s) {
+        return s.Years == 0 && s.Ticks <= 8 ? TimeRefGetCurrent() : TimeRefPrevious(s);
+    };
     stamp.Reserved = 0;
     if (stepOnce)
-        stamp = TimeRefPrevious(stamp);
+        stamp = stepBack(stamp);
     while (Contains(stamp))
-        stamp = TimeRefPrevious(stamp);
+        stamp = stepBack(stamp);
     Add(stamp);
     return stamp;
 }

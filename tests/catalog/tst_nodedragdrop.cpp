@@ -6,6 +6,7 @@
 #include "catalog/CatalogEditor.h"
 #include "catalog/NodeClipboardQt.h"
 #include "catalog/NodeViews.h"
+#include "shell/ReferencedCatalog.h"
 #include "shell/Startup.h"
 #include "shell/TavFactory.h"
 #include "store/EditActions.h"
@@ -251,6 +252,21 @@ private slots:
         QVERIFY(DoEditAction(eaPaste, {to}, true));
         QCOMPARE(Titles(to), toBefore + "|" + title);
         QCOMPARE(FB.File()->Undo->UndoName(0), std::string("Einfügen"));
+    }
+
+    void referencedCatalog()
+    {
+        TTavObj* root = FA.File()->Root;
+        QVERIFY(!OpenReferencedCatalog(root, Keys::katr));
+        // Named relative to the document's folder (with Windows separators),
+        // an open catalog is shared and the name stays as written.
+        std::string other = "..\\" + QFileInfo(FB.Dir.path()).fileName().toStdString() +
+                            "\\Beispielkatalog.kat";
+        ObjSetText(root, Keys::katr, other);
+        TTavFileRef ref = OpenReferencedCatalog(root, Keys::katr);
+        QVERIFY(ref);
+        QCOMPARE(ref->GetFile(), FB.File());
+        QCOMPARE(ObjGetText(root, Keys::katr), other);
     }
 
     void referenceNumbers()

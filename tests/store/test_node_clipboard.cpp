@@ -466,6 +466,25 @@ TEST(RefNos, MalformedStampsInPastedData)
     EXPECT_EQ(int(all.size()), count);
 }
 
+// A duplicate at the very start of the time scale cannot step back; it gets
+// a number counted back from now instead of failing.
+TEST(RefNos, DuplicateAtTheStartOfTime)
+{
+    TFixedClock clock;
+    TCatalog cat;
+    SetHasRefNos(cat.File.get(), true);
+    TBytes first = {3, 0, 0, 0, 0, 0, 0, 0};
+    TBytes question = Record("F009", Cat({Record("refn", first)}));
+    TBytes data = Cat({Header(Keys::KATL, uint32_t(question.size() + 16)),
+                       Header(MAKETYPE_NO('G', 0), uint32_t(question.size() + 8)),
+                       Header(MAKETYPE_NO('T', 0), uint32_t(question.size())), question});
+    ASSERT_TRUE(cat.File->PasteData({cat.T2}, &data, TTavCatalog::cfQuestions));
+    ASSERT_TRUE(cat.File->PasteData({cat.T2}, &data, TTavCatalog::cfQuestions));
+    int count = 0;
+    std::set<uint64_t> all = AllRefNos(cat.File->Root, &count);
+    EXPECT_EQ(int(all.size()), count);
+}
+
 // Drops: which are allowed, where the nodes land, the step names, undo.
 TEST(NodeDrag, WithinOneDocument)
 {
