@@ -4,6 +4,7 @@
 #include "catalog/CatalogEditor.h"
 
 #include "catalog/CatalogTextPane.h"
+#include "catalog/NodeClipboardQt.h"
 #include "catalog/NodeViews.h"
 #include "catalog/PropertyDialogs.h"
 #include "shell/Commands.h"
@@ -75,6 +76,7 @@ bool IsObservedProperty(TTavKey key)
 TCatalogEditor::TCatalogEditor(QWidget* parent) : TEmptyEditor(parent)
 {
     setObjectName(QStringLiteral("CatalogEditor"));
+    InstallQtClipboard();
 
     auto* splitter = new TSplitter(Qt::Horizontal);
     FSplitter = splitter;
@@ -96,6 +98,7 @@ TCatalogEditor::TCatalogEditor(QWidget* parent) : TEmptyEditor(parent)
     FLister->setObjectName(QStringLiteral("Lister"));
     FLister->setContextMenuPolicy(Qt::CustomContextMenu);
     FLister->AttachLookupTable();
+    FLister->DropFallback = [this] { return FCurrentNode; };
 
     // The panel of a question: its texts.
     FEditor = new QWidget;

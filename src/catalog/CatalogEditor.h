@@ -75,6 +75,11 @@ public:
     // The error beep of a command that cannot be done (counted for tests).
     void Beep();
     int BeepCount() const { return FBeepCount; }
+    // Reference numbers (CatalogEditorRefNos.cpp): asks for a number below
+    // status panel 3 and shows its question; ShowRefNo does the rest for a
+    // text typed (false when no question was shown).
+    void SearchRefNo();
+    bool ShowRefNo(const QString& text);
 
     TNodeView* Selector() const { return FSelector; }
     TNodeView* Lister() const { return FLister; }
@@ -98,6 +103,9 @@ public:
         QAction* EditPreviousMarked;
         QAction* EditNextEdited;
         QAction* EditPreviousEdited;
+        QAction* BookCreateRefNos;
+        QAction* BookRemoveRefNos;
+        QAction* BookSearchRefNo;
     };
     const TCatalogActions& CatalogActions() const { return FCatalogActions; }
 
@@ -132,6 +140,8 @@ private:
     void CreateBookActions();
     void CreateCatalogMenus();
     void UpdateBookActions();
+    void CreateRefNoCommands(QMenu* catalogMenu);
+    void UpdateRefNoActions();
     void NotifyNode(int code, TTavObj* node);
     void ApplyAccess();
     void ApplySplit();

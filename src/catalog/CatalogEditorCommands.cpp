@@ -144,6 +144,7 @@ void TCatalogEditor::CreateCatalogMenus()
     catalog->addSeparator();
     catalog->addMenu(b.AudioMenu);
     catalog->addMenu(b.VideoMenu);
+    CreateRefNoCommands(catalog);
     connect(catalog, &QMenu::aboutToShow, this, [this] { UpdateActions(); });
     connect(edit, &QMenu::aboutToShow, this, [this] { UpdateActions(); });
     InsertMenu(catalog);
@@ -200,6 +201,7 @@ void TCatalogEditor::UpdateActions()
                                 FSelectionSource <= ssAnswer);
     UpdateBookActions();
     TextPane()->UpdateActions(FMainArea->currentWidget() == FEditor);
+    UpdateRefNoActions();
 }
 
 bool TCatalogEditor::QueryEditCommand(int command, int flags, int source)

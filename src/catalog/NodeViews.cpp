@@ -233,6 +233,9 @@ TNodeView::TNodeView(TKind kind, QWidget* parent) : QTreeWidget(parent), FKind(k
     setUniformRowHeights(true);
     setEditTriggers(QAbstractItemView::NoEditTriggers);
     setItemDelegate(new TNodeLabelDelegate(this));
+    setDragEnabled(true);
+    setAcceptDrops(true);
+    setDragDropMode(QAbstractItemView::DragDrop);
     if (kind == vkList) {
         setRootIsDecorated(false);
         setSelectionMode(QAbstractItemView::ExtendedSelection);

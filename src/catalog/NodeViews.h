@@ -12,6 +12,7 @@
 #include "store/CatalogNodes.h"
 
 #include <QHash>
+#include <QMimeData>
 #include <QStyledItemDelegate>
 #include <QTreeWidget>
 
@@ -60,6 +61,23 @@ public:
     // Ends a label edit without storing what was typed.
     void CancelLabelEdit();
 
+    // Dragging nodes (NodeViewsDrag.cpp): the drop target is the node of
+    // the item under the mouse, or what DropFallback gives (the list's
+    // container) where there is none. BeginDrag makes the drag object of
+    // the view's selection and the data that travels with it (null when
+    // the selection cannot be dragged); EndDrag forgets it.
+    std::function<TTavObj*()> DropFallback;
+    QMimeData* BeginDrag();
+    static void EndDrag();
+    TTavObj* DropTargetAt(const QPoint& position) const;
+
+protected:
+    void startDrag(Qt::DropActions supportedActions) override;
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dragMoveEvent(QDragMoveEvent* event) override;
+    void dragLeaveEvent(QDragLeaveEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
+
 private:
     TKind FKind;
     std::unique_ptr<TNodeLookupTable> FLookup;
@@ -79,6 +97,14 @@ private:
     TNodeView* FView;
     bool FUpdates;
 };
+
+// The MIME type of node drags, and the pictures of the drag cursors
+// (crDragNoDrop .. crDragMoveN of store/NodeDrag.h), drawn by the program.
+QString NodeDragMimeType();
+QPixmap DragCursorPixmap(int cursor);
+class TTavDragObject;
+// The drag in progress in this process, or null.
+TTavDragObject* ActiveNodeDrag();
 
 // ---------------------------------------------------------------- items
 

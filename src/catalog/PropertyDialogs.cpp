@@ -11,6 +11,7 @@
 #include "shell/WindowPlacement.h"
 #include "store/CatalogCommands.h"
 #include "store/CatalogNodes.h"
+#include "store/RefNos.h"
 #include "support/Errors.h"
 #include "support/Messages.h"
 #include "support/MulDiv.h"
@@ -710,5 +711,5 @@ void NewCatalogProperties(TTavFile& document)
     if (answer == idCancel)
         Abort();
     if (answer == idYes)
-        KeepRefNosInNewCatalog(document);
+        SetHasRefNos(&document, true);
 }

@@ -1,5 +1,7 @@
 #include "store/CatalogCommands.h"
 
+#include "store/RefNos.h"
+
 #include "store/CatalogNodes.h"
 #include "store/TavFile.h"
 #include "support/Errors.h"
@@ -46,53 +48,6 @@ TTavObj* AddQuestion(TTavObj* topic)
 
 // ---------------------------------------------------------------- duplicating
 
-namespace {
-
-// The first six bytes of a stored stamp (ticks and years) as one number;
-// two reference numbers are equal when these are.
-bool ReadStamp(TTavObj* refn, uint64_t& value)
-{
-    if (!refn || refn->GetSize() < 8)
-        return false;
-    const uint8_t* d = refn->GetData();
-    value = uint64_t(ReadLE32(d)) | uint64_t(d[4]) << 32 | uint64_t(d[5]) << 40;
-    return true;
-}
-
-void CollectStamps(TTavObj* node, std::set<uint64_t>& stamps)
-{
-    uint64_t value = 0;
-    if (ReadStamp(Child(node, Keys::refn), value))
-        stamps.insert(value);
-    for (TTavObj* c = node->FirstChild(); c; c = c->Next)
-        if (c->IsList())
-            CollectStamps(c, stamps);
-}
-
-// Copies carry the reference numbers of their originals; within one
-// document every number must stay unique, so each copied number is renewed
-// with one that no node of the document has.
-void RenewCopiedRefNos(TTavObj* node, TTimeRef& next, std::set<uint64_t>& used)
-{
-    if (TTavObj* refn = Child(node, Keys::refn); refn && refn->GetSize() >= 8) {
-        uint64_t value = 0;
-        do {
-            next = TimeRefPrevious(next);
-            value = uint64_t(next.Ticks) | uint64_t(next.Years) << 32;
-        } while (used.count(value));
-        used.insert(value);
-        uint8_t bytes[8];
-        WriteLE32(bytes, next.Ticks);
-        WriteLE32(bytes + 4, next.Years);
-        refn->SetData(bytes, 8);
-    }
-    for (TTavObj* c = node->FirstChild(); c; c = c->Next)
-        if (c->IsList())
-            RenewCopiedRefNos(c, next, used);
-}
-
-} // namespace
-
 TTavObjs DuplicateNodes(TTavObjs selection)
 {
     TTavFile* file = CleanSelection(selection);
@@ -110,13 +65,9 @@ TTavObjs DuplicateNodes(TTavObjs selection)
         TTavObj* node = selection[i];
         copies[i] = node->CopyTo(&node->Next, parent);
     }
-    if (file->HasRefNos) {
-        std::set<uint64_t> used;
-        CollectStamps(file->Root, used);
-        TTimeRef next = TimeRefGetCurrent();
-        for (TTavObj* copy : copies)
-            RenewCopiedRefNos(copy, next, used);
-    }
+    // Within one document every reference number must stay unique.
+    for (TTavObj* copy : copies)
+        RenewRefNos(copy);
     transaction->Commit("Duplizieren");
     return copies;
 }
@@ -214,22 +165,6 @@ TTavObj* FindQuestion(TTavObj* from, bool forward, TQuestionTest test)
             break;
     }
     return nullptr;
-}
-
-// ---------------------------------------------------------------- reference numbers
-
-void KeepRefNosInNewCatalog(TTavFile& file)
-{
-    if (file.HasRefNos || !file.Root)
-        return;
-    TTimeRef stamp = TimeRefGetCurrent();
-    uint8_t bytes[8];
-    WriteLE32(bytes, stamp.Ticks);
-    WriteLE32(bytes + 4, stamp.Years); // bytes 6 and 7 stay 0 in stored stamps
-    auto transaction = file.BeginTransaction();
-    AddChild(file.Root, Keys::refn)->SetData(bytes, 8);
-    transaction->Commit("Referenznummern erzeugen");
-    file.HasRefNos = true;
 }
 
 // ---------------------------------------------------------------- property values

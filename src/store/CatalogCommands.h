@@ -55,11 +55,6 @@ bool QuestionPasses(TTavObj* question, TQuestionTest test);
 // no question passes.
 TTavObj* FindQuestion(TTavObj* from, bool forward, TQuestionTest test);
 
-// Makes a new, still empty catalog keep reference numbers: the root gets its
-// own number (now), one step "Referenznummern erzeugen". Nothing when the
-// document keeps them already.
-void KeepRefNosInNewCatalog(TTavFile& file);
-
 // ---------------------------------------------------------------- property values
 
 // The state of a three-state box over several nodes.

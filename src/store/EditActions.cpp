@@ -1,5 +1,6 @@
 #include "store/EditActions.h"
 
+#include "store/NodeClipboard.h"
 #include "store/TavFile.h"
 #include "support/Messages.h"
 
@@ -97,24 +98,28 @@ bool MoveObjectsDown(const TTavObjs& nodes, bool doIt)
 
 bool DoEditAction(int action, TTavObjs selection, bool doIt)
 {
-    if (selection.empty())
+    if (selection.empty() || action < eaCut || action > eaMoveToEnd)
         return false;
     TTavFile* file = CleanSelection(selection);
     if (!file || file->Access < 2)
         return false;
-    if (action == eaCut || action == eaCopy || action == eaPaste)
-        return false;
-    if (action < eaDelete || action > eaMoveToEnd)
-        return false;
-    if (!selection.front()->Parent)
+    if (action != eaCopy && action != eaPaste && !selection.front()->Parent)
         return false;
     auto perform = [&](bool really) {
         switch (action) {
+        case eaCut:
+            if (!CopyToClipboard(selection, really))
+                return false;
+            [[fallthrough]];
         case eaDelete:
             if (really)
                 for (size_t i = selection.size(); i-- > 0;)
                     selection[i]->Delete();
             return true;
+        case eaCopy:
+            return CopyToClipboard(selection, really);
+        case eaPaste:
+            return file->Paste(selection, really);
         case eaMoveToTop:
             return MoveObjectsToTop(selection, really);
         case eaMoveUp:
@@ -125,12 +130,21 @@ bool DoEditAction(int action, TTavObjs selection, bool doIt)
             return MoveObjectsToBottom(selection, really);
         }
     };
-    if (!doIt)
-        return perform(false);
-    std::string typeName = GetTypeNaming(selection.front()->Key, NoCount);
+    if (!doIt || action == eaCopy)
+        return perform(doIt);
     auto transaction = file->BeginTransaction();
     bool result = perform(true);
-    transaction->Commit(
-        NewFormat(int32_t(selection.size()), GetActionNaming(action, NoCount), {typeName}));
+    transaction->Commit(EditActionStepName(action, selection));
     return result;
+}
+
+std::string EditActionStepName(int action, const TTavObjs& selection)
+{
+    return SelectionStepName(GetActionNaming(action, NoCount), selection);
+}
+
+std::string SelectionStepName(const std::string& pattern, const TTavObjs& selection)
+{
+    std::string typeName = GetTypeNaming(selection.front()->Key, NoCount);
+    return NewFormat(int32_t(selection.size()), pattern, {typeName});
 }

@@ -6,6 +6,8 @@
 
 #include "store/TavObj.h"
 
+#include <string>
+
 enum TEditAction {
     eaCut = 0,
     eaCopy = 1,
@@ -19,10 +21,15 @@ enum TEditAction {
 
 // Performs an action, or with doIt false only answers whether it is
 // possible. Every action needs a writable document (access level 2 or
-// more), and the root can be neither deleted nor moved. The clipboard
-// actions (cut, copy, paste) answer false until clipboard records exist in
-// the store. Raises "Ungültige Elementauswahl" for nodes of two documents.
+// more), and the root can be neither cut, deleted nor moved. Copying makes
+// no undo step; the others make one. Raises "Ungültige Elementauswahl" for
+// nodes of two documents.
 bool DoEditAction(int action, TTavObjs selection, bool doIt);
+// The name of an action's undo step for a selection ("Aufgaben löschen").
+std::string EditActionStepName(int action, const TTavObjs& selection);
+// A step name pattern ("{0} verschieben") filled with the type name of the
+// first node in the form for the number of nodes.
+std::string SelectionStepName(const std::string& pattern, const TTavObjs& selection);
 
 // The moves, on a selection in document order; each answers whether a move
 // was made (or, with doIt false, would be made).

@@ -137,6 +137,12 @@ void TTavFile::Notify(TTavBaseClass* object, int code)
     }
 }
 
+const std::vector<std::string>& TTavFile::ClipboardFormatNames() const
+{
+    static const std::vector<std::string> none;
+    return none;
+}
+
 bool TTavFile::GetFileFilter(std::string& filter, std::string& extension, bool withAll) const
 {
     std::string description;

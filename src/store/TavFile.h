@@ -84,6 +84,24 @@ public:
     // numbers override it.
     virtual void SetChangeStamp(TTavObj* question) {}
 
+    // Clipboard and drag data of nodes (NodeClipboard.h): the names of the
+    // document's formats (the index is the format), the format of a
+    // selection (-1: none), the further forms of a copied selection for
+    // purpose 1, 2, ... (false when there are no more), and pasting. With
+    // `data` null, PasteData only answers whether the paste is possible.
+    virtual const std::vector<std::string>& ClipboardFormatNames() const;
+    virtual int ClipboardFormat(const TTavObjs& selection) const { return -1; }
+    virtual bool TextClipboardData(const TTavObjs& selection, int purpose, std::string& format,
+                                   std::vector<uint8_t>& data)
+    {
+        return false;
+    }
+    virtual bool Paste(const TTavObjs& selection, bool doIt) { return false; }
+    virtual bool PasteData(const TTavObjs& selection, const std::vector<uint8_t>* data, int format)
+    {
+        return false;
+    }
+
     // Access
     void RequireAccess(int level) const;
     bool IsReadOnly() const { return Access < 2; }

@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <functional>
 
 namespace {
 
@@ -160,8 +161,25 @@ TTimeRef TimeRefFromSystemTime(const TSystemTime& utc)
     return r;
 }
 
+namespace {
+std::function<TTimeRef()> clockHook;
+std::function<int()> stepHook;
+} // namespace
+
+void SetTimeRefClock(std::function<TTimeRef()> clock)
+{
+    clockHook = std::move(clock);
+}
+
+void SetTimeRefStepSource(std::function<int()> millisecond)
+{
+    stepHook = std::move(millisecond);
+}
+
 TTimeRef TimeRefGetCurrent()
 {
+    if (clockHook)
+        return clockHook();
     auto now = std::chrono::system_clock::now();
     auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(now.time_since_epoch()).count();
     int64_t days = ms / 86400000;
@@ -177,6 +195,8 @@ TTimeRef TimeRefGetCurrent()
 
 TTimeRef TimeRefPrevious(const TTimeRef& stamp, int millisecond)
 {
+    if (millisecond < 0 && stepHook)
+        millisecond = stepHook() & 0x7FFFFFFF;
     if (millisecond < 0) {
         auto now = std::chrono::system_clock::now().time_since_epoch();
         millisecond =

@@ -3,6 +3,7 @@
 // change stamps) and font strings.
 
 #include <cstdint>
+#include <functional>
 #include <string>
 
 // ---------------------------------------------------------------- time stamps
@@ -43,6 +44,11 @@ uint32_t ExtractPart(uint32_t& value, uint32_t divisor);
 
 TTimeRef TimeRefFromSystemTime(const TSystemTime& utc);
 TTimeRef TimeRefGetCurrent();
+// Replaces the clock behind TimeRefGetCurrent and the millisecond that
+// chooses the step of TimeRefPrevious (tests make both deterministic); an
+// empty function restores the system clock.
+void SetTimeRefClock(std::function<TTimeRef()> clock);
+void SetTimeRefStepSource(std::function<int()> millisecond);
 // Steps back by (millisecond mod 8) + 1 ticks; `millisecond` < 0 takes the clock's.
 TTimeRef TimeRefPrevious(const TTimeRef& stamp, int millisecond = -1);
 TSystemTime TimeRefToLocal(const TTimeRef& stamp);

@@ -153,16 +153,20 @@ private slots:
 
     void ctrlDAndCtrlPFollowTheFocus()
     {
-        // A window command on Ctrl+D and one on Ctrl+P, as the window's
-        // duplicate and start commands have them.
+        // The window's own duplicate command on Ctrl+D, and a stand-in on
+        // Ctrl+P as the session window's start command has it.
         int windowD = 0, windowP = 0;
-        auto* duplicate = new QAction(FEditor);
-        duplicate->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_D));
+        QAction* duplicate = nullptr;
+        for (QAction* action : FEditor->findChildren<QAction*>())
+            if (action->shortcut() == QKeySequence(Qt::CTRL | Qt::Key_D) &&
+                action->text().contains(QStringLiteral("Duplizieren")))
+                duplicate = action;
+        QVERIFY(duplicate);
         connect(duplicate, &QAction::triggered, this, [&] { ++windowD; });
         auto* start = new QAction(FEditor);
         start->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_P));
         connect(start, &QAction::triggered, this, [&] { ++windowP; });
-        FEditor->addActions({duplicate, start});
+        FEditor->addAction(start);
 
         TDialogCloser closer;
         qApp->installEventFilter(&closer);
