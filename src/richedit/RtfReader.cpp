@@ -321,6 +321,7 @@ void TRtfReader::Dispatch(const TKeyword& keyword, int param, bool hasParam)
         return;
     case TDest::Upr:
     case TDest::Skip:
+    case TDest::FontAltName:
         return;
     }
 }

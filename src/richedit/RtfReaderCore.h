@@ -62,6 +62,7 @@ enum class TDest {
     Text,
     Skip,
     FontTable,
+    FontAltName, // {\*\fname ...} in a font's entry
     ColorTable,
     Pict,
     Object,
@@ -98,6 +99,7 @@ enum TKw : int {
     kwUc,
     // document
     kwDeff,
+    kwAnsicpg,
     // character
     kwPlain,
     kwF,
@@ -232,6 +234,7 @@ struct TState {
 struct TFont {
     QString Name;
     int CharSet = 0;
+    int CodePage = 1252; // of the font's 8-bit text
 };
 
 struct TListLevel {
@@ -292,7 +295,11 @@ private:
     int DefaultFont = 0;
     int FontNumber = -1;
     QString FontName;
+    QByteArray FontNameBytes; // the name's 8-bit characters, decoded at the end
+    QByteArray FontAltNameBytes;
     int FontCharSet = 0;
+    int AnsiCodePage = 1252; // \ansicpg
+    int LeadByte = -1;       // first byte of a double-byte character
     std::vector<QColor> Colors;
     int Red = -1, Green = -1, Blue = -1;
     // fields
@@ -347,6 +354,12 @@ private:
     static const TKeywordList& TextWords();
     void TextWord(const TWord& w);
     void Byte(uint8_t b);
+    // The code page of the current font's 8-bit text.
+    int CodePage() const;
+    // The character of a byte in the current font; false for a lead byte
+    // that waits for its second byte.
+    bool DecodeTextByte(uint8_t b, char32_t& out);
+    void AppendChar(QString& text, char32_t c);
     void EscapedByte(uint8_t b);
     void UnicodeChar(int param);
     void Text(QChar ch);
@@ -361,6 +374,7 @@ private:
     static const TKeywordList& FontWords();
     void OpenFontTable(const TWord&);
     void OpenColorTable(const TWord&);
+    void OpenFontAltName(const TWord&);
     void DocumentWord(const TWord& w);
     void FontTableWord(const TWord& w);
     void ColorTableWord(const TWord& w);
