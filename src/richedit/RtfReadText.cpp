@@ -3,6 +3,7 @@
 #include "richedit/RtfReaderCore.h"
 
 #include "richedit/CodePages.h"
+#include "support/Win1252.h"
 
 namespace RtfRead {
 
@@ -136,7 +137,10 @@ bool TRtfReader::DecodeTextByte(uint8_t b, char32_t& out)
         LeadByte = b;
         return false;
     }
-    out = CodePages::DecodeByte(codePage, b);
+    // In the document a symbol font keeps its own codes, which the font
+    // draws; the plain text gets the characters they show.
+    out = codePage == CodePages::Symbol && !Plain ? Win1252ToUnicode(b)
+                                                  : CodePages::DecodeByte(codePage, b);
     return true;
 }
 
@@ -179,7 +183,7 @@ void TRtfReader::UnicodeChar(int param)
         SkipCount = 0;
     char16_t u = char16_t(param < 0 ? param + 65536 : param);
     LeadByte = -1;
-    if (CodePage() == CodePages::Symbol)
+    if (Plain && CodePage() == CodePages::Symbol)
         u = char16_t(CodePages::SymbolPrivateToUnicode(u));
     int uc = S().Uc;
     TDest d = S().Dest;

@@ -17,7 +17,8 @@
 //   embedded objects (RichEditObject.h). Unknown destinations are skipped.
 // - 8-bit text (plain bytes and \'hh) is in the code page of the current
 //   font's \fcharset, else of \ansicpg (Windows-1252 without one); East
-//   Asian code pages take two bytes per character. Symbol fonts map to the
+//   Asian code pages take two bytes per character. Symbol fonts keep their
+//   codes in the document (the font draws them); the plain text gets the
 //   Unicode characters they show. {\*\fname ...} names the face.
 // Malformed input never fails: unbalanced braces, truncated escapes, absurd
 // numbers and deep nesting are tolerated, the text read so far is kept.

@@ -29,6 +29,9 @@ TEST(CodePages, CharacterSetsDecideTheLetters)
         const char* name;
         std::string rtf;
         const char* text;
+        // a symbol font keeps its own codes in the document (the font draws
+        // them); the plain text has the characters they show
+        const char* document = nullptr;
     } cases[] = {
         {"Polish", InCharSet(238, "Dzi\\'eakuj\\'ea, \\'a3\\'f3d\\'9f"), "Dziękuję, Łódź"},
         {"Czech", InCharSet(238, "P\\'f8\\'edli\\'9a \\'9elu\\'9dou\\'e8k\\'fd k\\'f9\\'f2"),
@@ -42,8 +45,8 @@ TEST(CodePages, CharacterSetsDecideTheLetters)
         {"document code page", InCharSet(0, "\\'a3\\'f3d\\'9f", "1250"), "Łódź"},
         {"Japanese two-byte", InCharSet(128, "\\'93\\'fa\\'96\\'7b"), "日本"},
         {"two-byte with plain trail", InCharSet(128, "\\'83e\\'83X\\'83g"), "テスト"},
-        {"Symbol font", InCharSet(2, "abg \\'b3 \\'a5"), "αβγ ≥ ∞"},
-        {"Symbol as \\u", InCharSet(2, "\\u61537\\'61"), "α"},
+        {"Symbol font", InCharSet(2, "abg \\'b3 \\'a5"), "αβγ ≥ ∞", "abg ³ ¥"},
+        {"Symbol as \\u", InCharSet(2, "\\u61537\\'61"), "α", "\uf061"},
         {"ANSI font stays Windows-1252", InCharSet(0, "\\'e4\\'80"), "ä€"},
     };
     for (const Case& c : cases) {
@@ -51,7 +54,7 @@ TEST(CodePages, CharacterSetsDecideTheLetters)
         QString expected = QString::fromUtf8(c.text);
         QTextDocument document;
         ReadRtf(document, c.rtf);
-        EXPECT_EQ(document.toPlainText(), expected);
+        EXPECT_EQ(document.toPlainText(), c.document ? QString::fromUtf8(c.document) : expected);
         // the plain text that search uses sees the same letters
         EXPECT_EQ(RtfToText(c.rtf).trimmed(), expected);
     }

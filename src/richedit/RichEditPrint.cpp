@@ -1,0 +1,117 @@
+#include "richedit/RichEditPrint.h"
+
+#include <QAbstractTextDocumentLayout>
+#include <QImage>
+#include <QPagedPaintDevice>
+#include <QPainter>
+#include <QTextBlock>
+#include <QTextCursor>
+#include <QTextDocument>
+
+#include <cmath>
+#include <memory>
+
+namespace {
+
+constexpr double LayoutDpi = 96;
+constexpr double ScriptSize = 0.58;
+constexpr double SuperRaise = 33;
+constexpr double SubLower = -8;
+
+// Sub- and superscript runs at their size and offset: an explicit size and
+// baseline offset in place of Qt's own reduction.
+void SetScripts(QTextDocument& document, QTextBlock block)
+{
+    QTextCursor cursor(&document);
+    for (auto it = block.begin(); !it.atEnd(); ++it) {
+        QTextFragment fragment = it.fragment();
+        QTextCharFormat f = fragment.charFormat();
+        auto align = f.verticalAlignment();
+        if (align != QTextCharFormat::AlignSuperScript && align != QTextCharFormat::AlignSubScript)
+            continue;
+        double points =
+            f.fontPointSize() > 0 ? f.fontPointSize() : document.defaultFont().pointSizeF();
+        f.setVerticalAlignment(QTextCharFormat::AlignNormal);
+        f.setFontPointSize(points * ScriptSize);
+        // the offset counts in the reduced size
+        f.setBaselineOffset((align == QTextCharFormat::AlignSuperScript ? SuperRaise : SubLower) /
+                            ScriptSize);
+        cursor.setPosition(fragment.position());
+        cursor.setPosition(fragment.position() + fragment.length(), QTextCursor::KeepAnchor);
+        cursor.setCharFormat(f);
+    }
+}
+
+} // namespace
+
+QTextDocument* CloneForDevice(const QTextDocument& document)
+{
+    QTextDocument* clone = document.clone();
+    clone->setUseDesignMetrics(true);
+    // fonts resolved at the layout's resolution, not the screen's
+    static QImage device = [] {
+        QImage image(1, 1, QImage::Format_ARGB32_Premultiplied);
+        int dpm = int(std::lround(LayoutDpi / 0.0254));
+        image.setDotsPerMeterX(dpm);
+        image.setDotsPerMeterY(dpm);
+        return image;
+    }();
+    clone->documentLayout()->setPaintDevice(&device);
+    QTextCursor cursor(clone);
+    cursor.beginEditBlock();
+    double previousAfter = 0;
+    for (QTextBlock b = clone->begin(); b.isValid(); b = b.next()) {
+        QTextBlockFormat f = b.blockFormat();
+        double after = f.bottomMargin();
+        if (previousAfter > 0) {
+            // Qt lets the larger of two neighbouring spaces win
+            f.setTopMargin(f.topMargin() + previousAfter);
+            cursor.setPosition(b.position());
+            cursor.setBlockFormat(f);
+        }
+        previousAfter = after;
+        SetScripts(*clone, b);
+    }
+    cursor.endEditBlock();
+    return clone;
+}
+
+int PrintRichText(const QTextDocument& document, QPagedPaintDevice& device,
+                  const QMarginsF& marginsMm)
+{
+    std::unique_ptr<QTextDocument> clone(CloneForDevice(document));
+    double scale = device.logicalDpiX() / LayoutDpi;
+    QSizeF pagePt = device.pageLayout().fullRectPoints().size();
+    QSizeF page(pagePt.width() * LayoutDpi / 72, pagePt.height() * LayoutDpi / 72);
+    auto mm = [](double v) { return v * LayoutDpi / 25.4; };
+    QTextFrameFormat frame = clone->rootFrame()->frameFormat();
+    frame.setLeftMargin(mm(marginsMm.left()));
+    frame.setRightMargin(mm(marginsMm.right()));
+    frame.setTopMargin(mm(marginsMm.top()));
+    frame.setBottomMargin(mm(marginsMm.bottom()));
+    frame.setPadding(0);
+    frame.setBorder(0);
+    clone->rootFrame()->setFrameFormat(frame);
+    clone->setPageSize(page);
+    int pages = clone->pageCount();
+    QPainter painter(&device);
+    if (!painter.isActive())
+        return 0;
+    // the device's origin is its printable area, the layout's the sheet
+    QRectF paintRect = device.pageLayout().paintRectPixels(device.logicalDpiX());
+    for (int i = 0; i < pages; ++i) {
+        if (i > 0)
+            device.newPage();
+        painter.save();
+        painter.translate(-paintRect.left(), -paintRect.top());
+        painter.scale(scale, device.logicalDpiY() / LayoutDpi);
+        painter.translate(0, -i * page.height());
+        QAbstractTextDocumentLayout::PaintContext context;
+        context.clip = QRectF(0, i * page.height(), page.width(), page.height());
+        painter.setClipRect(context.clip);
+        clone->documentLayout()->draw(&painter, context);
+        painter.restore();
+    }
+    painter.end();
+    return pages;
+}

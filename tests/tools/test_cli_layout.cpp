@@ -1,0 +1,189 @@
+// The layout peer test: each RTF file of tests/data/rtf/layout/, stored as the
+// question text of a question and rendered by `quorvat-cli render
+// --text-only`, against the word processor's PDF of the same RTF (its text
+// boxes committed as NAME.peer.html by scripts/rtf-layout-references.sh):
+// the same words on each line in the same order, left edges within 1 mm,
+// baselines within 1.5 mm.
+
+#include "../richtext/RichTextTestSupport.h"
+
+#include "richtext/RichTextStorage.h"
+#include "store/TavCatalog.h"
+
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QXmlStreamReader>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+
+namespace {
+
+constexpr double Mm = 72 / 25.4;
+
+struct TWordBox {
+    double X;
+    QString Text;
+};
+
+// One line as the eye sees it: boxes of one page at one baseline.
+struct TLine {
+    int Page = 0;
+    double Left = 0, Bottom = 0;
+    std::vector<TWordBox> Words;
+
+    QString Text() const
+    {
+        QStringList words;
+        for (const TWordBox& w : Words)
+            words << w.Text;
+        return words.join(' ');
+    }
+};
+
+// The lines of pdftotext's -bbox-layout output. Boxes that pdftotext keeps
+// apart but that stand at one baseline (text after a tab stop) are one line.
+std::vector<TLine> ReadLines(const QByteArray& html)
+{
+    std::vector<TLine> boxes;
+    QXmlStreamReader xml(html);
+    int page = 0;
+    while (!xml.atEnd()) {
+        if (xml.readNext() != QXmlStreamReader::StartElement)
+            continue;
+        auto number = [&](const char* name) {
+            return xml.attributes().value(QLatin1String(name)).toDouble();
+        };
+        if (xml.name() == QLatin1String("page")) {
+            ++page;
+        } else if (xml.name() == QLatin1String("line")) {
+            boxes.push_back(TLine{page, number("xMin"), number("yMax"), {}});
+        } else if (xml.name() == QLatin1String("word") && !boxes.empty()) {
+            double x = number("xMin");
+            boxes.back().Words.push_back(TWordBox{x, xml.readElementText()});
+        }
+    }
+    std::stable_sort(boxes.begin(), boxes.end(), [](const TLine& a, const TLine& b) {
+        if (a.Page != b.Page)
+            return a.Page < b.Page;
+        if (std::abs(a.Bottom - b.Bottom) > 2)
+            return a.Bottom < b.Bottom;
+        return a.Left < b.Left;
+    });
+    std::vector<TLine> lines;
+    for (TLine& box : boxes) {
+        if (!lines.empty() && lines.back().Page == box.Page &&
+            std::abs(lines.back().Bottom - box.Bottom) <= 2) {
+            TLine& line = lines.back();
+            line.Left = std::min(line.Left, box.Left);
+            line.Words.insert(line.Words.end(), box.Words.begin(), box.Words.end());
+            std::stable_sort(line.Words.begin(), line.Words.end(),
+                             [](const TWordBox& a, const TWordBox& b) { return a.X < b.X; });
+        } else {
+            lines.push_back(std::move(box));
+        }
+    }
+    return lines;
+}
+
+// Every difference between our lines and the word processor's, one a line.
+QStringList Compare(const std::vector<TLine>& ours, const std::vector<TLine>& peer)
+{
+    QStringList differences;
+    size_t n = std::max(ours.size(), peer.size());
+    for (size_t i = 0; i < n; ++i) {
+        if (i >= ours.size()) {
+            differences << QStringLiteral("line %1 missing: \"%2\"").arg(i + 1).arg(peer[i].Text());
+            continue;
+        }
+        if (i >= peer.size()) {
+            differences
+                << QStringLiteral("line %1 too many: \"%2\"").arg(i + 1).arg(ours[i].Text());
+            continue;
+        }
+        const TLine& a = ours[i];
+        const TLine& b = peer[i];
+        if (a.Text() != b.Text() || a.Page != b.Page)
+            differences << QStringLiteral("line %1 words: \"%2\" (page %3), peer \"%4\" (page %5)")
+                               .arg(i + 1)
+                               .arg(a.Text())
+                               .arg(a.Page)
+                               .arg(b.Text())
+                               .arg(b.Page);
+        if (std::abs(a.Left - b.Left) > 1 * Mm)
+            differences << QStringLiteral("line %1 left edge %2 pt, peer %3 pt (\"%4\")")
+                               .arg(i + 1)
+                               .arg(a.Left, 0, 'f', 1)
+                               .arg(b.Left, 0, 'f', 1)
+                               .arg(a.Text());
+        if (std::abs(a.Bottom - b.Bottom) > 1.5 * Mm)
+            differences << QStringLiteral("line %1 baseline %2 pt, peer %3 pt (\"%4\")")
+                               .arg(i + 1)
+                               .arg(a.Bottom, 0, 'f', 1)
+                               .arg(b.Bottom, 0, 'f', 1)
+                               .arg(a.Text());
+    }
+    return differences;
+}
+
+QByteArray Output(const QString& program, const QStringList& arguments)
+{
+    QProcess p;
+    p.start(program, arguments);
+    if (!p.waitForFinished(120000) || p.exitCode() != 0)
+        return {};
+    return p.readAllStandardOutput();
+}
+
+} // namespace
+
+TEST(CliLayout, CorpusLaysOutLikeTheWordProcessor)
+{
+    QString pdftotext = QStandardPaths::findExecutable("pdftotext");
+    if (pdftotext.isEmpty())
+        GTEST_SKIP() << "pdftotext not installed";
+    QDir corpus(QStringLiteral(QUORVAT_TEST_DATA "/rtf/layout"));
+    QStringList files = corpus.entryList({"*.rtf"}, QDir::Files, QDir::Name);
+    ASSERT_GE(files.size(), 2);
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    for (const QString& file : files) {
+        SCOPED_TRACE(file.toStdString());
+        QString name = QFileInfo(file).completeBaseName();
+        QFile rtf(corpus.filePath(file)), reference(corpus.filePath(name + ".peer.html"));
+        ASSERT_TRUE(rtf.open(QIODevice::ReadOnly));
+        ASSERT_TRUE(reference.open(QIODevice::ReadOnly)) << "no reference, run the script";
+
+        // the RTF as the question text of a question, as pasting stores it
+        auto document = TTavFile::CreateNew(TTavCatalog::ClassInfo());
+        TTavObj* question =
+            AddChild(AddChild(AddChild(document->Root, MAKETYPE_NO('G', 1)), MAKETYPE_NO('T', 1)),
+                     MAKETYPE_NO('F', 1));
+        auto window = RichEditWindow();
+        LoadRtf(*window, rtf.readAll().toStdString());
+        SaveFullTextFromMemo(*window, question, Keys::frag, false);
+        QString catalog = dir.filePath(name + ".kat"), pdf = dir.filePath(name + ".pdf");
+        document->SaveToFile(catalog.toStdString(), false);
+
+        QProcess cli;
+        cli.start(QStringLiteral(QUORVAT_CLI),
+                  {"render", catalog, "G001/T001/F001", "--text-only", "--pdf", pdf});
+        ASSERT_TRUE(cli.waitForFinished(120000));
+        ASSERT_EQ(cli.exitCode(), 0) << cli.readAllStandardError().toStdString();
+        std::vector<TLine> ours = ReadLines(Output(pdftotext, {"-bbox-layout", pdf, "-"}));
+        std::vector<TLine> peer = ReadLines(reference.readAll());
+        ASSERT_FALSE(peer.empty());
+        QStringList differences = Compare(ours, peer);
+        EXPECT_TRUE(differences.isEmpty()) << differences.join('\n').toStdString();
+    }
+    if (HasFailure()) {
+        dir.setAutoRemove(false); // our PDFs for a look
+        std::printf("Kept: %s\n", qPrintable(dir.path()));
+    }
+}
