@@ -7,13 +7,19 @@
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
+#include <QTextList>
+
+#include "richedit/RichTextProperties.h"
 
 #include <cmath>
 #include <memory>
 
 namespace {
 
-constexpr double LayoutDpi = 96;
+// The layout runs at ten times the resolution of the document's units, so
+// that font metrics rounded to whole layout pixels add no visible error.
+constexpr double LayoutDpi = 960;
+constexpr double UnitScale = LayoutDpi / 96;
 constexpr double ScriptSize = 0.58;
 constexpr double SuperRaise = 33;
 constexpr double SubLower = -8;
@@ -42,13 +48,48 @@ void SetScripts(QTextDocument& document, QTextBlock block)
     }
 }
 
+// The number or bullet of a list paragraph as the word processors show it:
+// text at the first-line indent, then a tab to the text.
+void ListMarkerAsText(QTextBlock block)
+{
+    QTextList* list = block.textList();
+    if (!list)
+        return;
+    QTextListFormat lf = list->format();
+    QString marker = block.blockFormat().stringProperty(RichText::ListText);
+    if (marker.isEmpty()) {
+        switch (lf.style()) {
+        case QTextListFormat::ListDisc:
+        case QTextListFormat::ListCircle:
+        case QTextListFormat::ListSquare:
+            marker = QString(QChar(0x2022));
+            break;
+        default: {
+            // Qt counts from 1; the list may start elsewhere
+            int number = list->itemNumber(block) + ListStartOf(lf);
+            marker = lf.style() == QTextListFormat::ListDecimal
+                         ? lf.numberPrefix() + QString::number(number) + lf.numberSuffix()
+                         : list->itemText(block);
+            break;
+        }
+        }
+    }
+    QTextCharFormat format = block.begin().atEnd() ? block.charFormat()
+                                                   : block.begin().fragment().charFormat();
+    format.setAnchor(false);
+    format.clearProperty(QTextFormat::AnchorHref);
+    list->remove(block);
+    QTextCursor cursor(block);
+    cursor.insertText(marker + QLatin1Char('\t'), format);
+}
+
 } // namespace
 
 QTextDocument* CloneForDevice(const QTextDocument& document)
 {
     QTextDocument* clone = document.clone();
     clone->setUseDesignMetrics(true);
-    // fonts resolved at the layout's resolution, not the screen's
+    // fonts, tab stops and pictures resolved at the layout's resolution
     static QImage device = [] {
         QImage image(1, 1, QImage::Format_ARGB32_Premultiplied);
         int dpm = int(std::lround(LayoutDpi / 0.0254));
@@ -63,14 +104,18 @@ QTextDocument* CloneForDevice(const QTextDocument& document)
     for (QTextBlock b = clone->begin(); b.isValid(); b = b.next()) {
         QTextBlockFormat f = b.blockFormat();
         double after = f.bottomMargin();
-        if (previousAfter > 0) {
-            // Qt lets the larger of two neighbouring spaces win
-            f.setTopMargin(f.topMargin() + previousAfter);
-            cursor.setPosition(b.position());
-            cursor.setBlockFormat(f);
-        }
+        // Qt lets the larger of two neighbouring spaces win; they add up.
+        // Qt scales spacing and line heights to the layout's resolution
+        // itself, but not the indents.
+        f.setTopMargin(f.topMargin() + previousAfter);
+        f.setLeftMargin(f.leftMargin() * UnitScale);
+        f.setRightMargin(f.rightMargin() * UnitScale);
+        f.setTextIndent(f.textIndent() * UnitScale);
+        cursor.setPosition(b.position());
+        cursor.setBlockFormat(f);
         previousAfter = after;
         SetScripts(*clone, b);
+        ListMarkerAsText(b);
     }
     cursor.endEditBlock();
     return clone;
@@ -83,7 +128,8 @@ int PrintRichText(const QTextDocument& document, QPagedPaintDevice& device,
     double scale = device.logicalDpiX() / LayoutDpi;
     QSizeF pagePt = device.pageLayout().fullRectPoints().size();
     QSizeF page(pagePt.width() * LayoutDpi / 72, pagePt.height() * LayoutDpi / 72);
-    auto mm = [](double v) { return v * LayoutDpi / 25.4; };
+    // Qt scales frame margins to the layout's resolution itself
+    auto mm = [](double v) { return v * 96 / 25.4; };
     QTextFrameFormat frame = clone->rootFrame()->frameFormat();
     frame.setLeftMargin(mm(marginsMm.left()));
     frame.setRightMargin(mm(marginsMm.right()));

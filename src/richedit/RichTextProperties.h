@@ -20,6 +20,7 @@ enum Property : int {
     LineSpacing,                               // \sl value, twips
     LineSpacingRule,                           // \slmult value
     TableCells,                                // QString "cellx;cellx;..." of a table row
+    ListText, // QString: the list number or bullet as the writing program showed it
     // list formats
     ListStart = QTextFormat::UserProperty + 30, // first number (Qt 6.4 has no start of its own)
     // embedded pictures and objects (on the QTextImageFormat of the object character)

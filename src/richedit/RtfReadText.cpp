@@ -139,8 +139,8 @@ bool TRtfReader::DecodeTextByte(uint8_t b, char32_t& out)
     }
     // In the document a symbol font keeps its own codes, which the font
     // draws; the plain text gets the characters they show.
-    out = codePage == CodePages::Symbol && !Plain ? Win1252ToUnicode(b)
-                                                  : CodePages::DecodeByte(codePage, b);
+    bool keep = codePage == CodePages::Symbol && !Plain && S().Dest != TDest::ListText;
+    out = keep ? Win1252ToUnicode(b) : CodePages::DecodeByte(codePage, b);
     return true;
 }
 
@@ -183,11 +183,11 @@ void TRtfReader::UnicodeChar(int param)
         SkipCount = 0;
     char16_t u = char16_t(param < 0 ? param + 65536 : param);
     LeadByte = -1;
-    if (Plain && CodePage() == CodePages::Symbol)
+    if ((Plain || S().Dest == TDest::ListText) && CodePage() == CodePages::Symbol)
         u = char16_t(CodePages::SymbolPrivateToUnicode(u));
     int uc = S().Uc;
     TDest d = S().Dest;
-    if (d == TDest::Text)
+    if (d == TDest::Text || d == TDest::ListText)
         Text(QChar(u));
     else if (d == TDest::FieldInst && !Fields.empty())
         Fields.back().Inst += QChar(u);
@@ -230,6 +230,10 @@ void TRtfReader::Text(QChar ch)
     case TDest::LevelText:
         if (!CurrentList.Levels.empty())
             CurrentList.Levels.back().Text += ch;
+        return;
+    case TDest::ListText:
+        if (ch != QLatin1Char('\t') && ListTextRun.size() < 64)
+            ListTextRun += ch;
         return;
     default:
         return;

@@ -78,6 +78,7 @@ enum class TDest {
     ListOverrideTable,
     ListOverride,
     Upr,
+    ListText, // \listtext, \pntext: the number or bullet as shown
 };
 
 // The control words that a handler tells apart. Words that only open a
@@ -316,6 +317,7 @@ private:
     std::map<int, TListDef> ListDefs;
     TListDef CurrentList;
     std::map<int, int> ListOverrides; // \ls -> \listid
+    QString ListTextRun;              // the paragraph's \listtext
     int CurrentOverrideId = 0;
 
     // the run of text not yet inserted, and the paragraph being read
@@ -393,6 +395,7 @@ private:
     void OpenListOverrideTable(const TWord&);
     void OpenListOverride(const TWord&);
     void OpenPn(const TWord&);
+    void OpenListText(const TWord&);
     void OpenPnTxtA(const TWord&);
     void OpenPnTxtB(const TWord&);
     void ListWord(const TWord& w);

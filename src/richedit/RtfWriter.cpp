@@ -428,9 +428,17 @@ private:
     void WriteNumbering(std::string& out, QTextList* list, const QTextBlock& block)
     {
         QTextListFormat lf = list->format();
+        bool bullet = lf.style() == QTextListFormat::ListDisc ||
+                      lf.style() == QTextListFormat::ListCircle ||
+                      lf.style() == QTextListFormat::ListSquare;
+        // the number or bullet as it was read (a level's own bullet character,
+        // numbers of higher levels), else as the list counts
+        QString shown = block.blockFormat().stringProperty(RichText::ListText);
+        bool ownBullet = bullet && !shown.isEmpty() && shown != QString(QChar(0x2022));
         out += "{\\pntext\\f0 ";
-        if (lf.style() == QTextListFormat::ListDisc || lf.style() == QTextListFormat::ListCircle ||
-            lf.style() == QTextListFormat::ListSquare)
+        if (ownBullet || (!bullet && !shown.isEmpty()))
+            Escape(out, shown);
+        else if (bullet)
             out += "\\bullet";
         else
             Escape(out, list->itemText(block));
@@ -458,7 +466,13 @@ private:
         out += "\\pnf0\\pnindent0";
         if (lf.style() == QTextListFormat::ListDisc || lf.style() == QTextListFormat::ListCircle ||
             lf.style() == QTextListFormat::ListSquare) {
-            out += "{\\pntxtb\\bullet}}";
+            if (ownBullet) {
+                out += "{\\pntxtb ";
+                Escape(out, shown);
+                out += "}}";
+            } else {
+                out += "{\\pntxtb\\bullet}}";
+            }
             return;
         }
         out += "\\pnstart";
