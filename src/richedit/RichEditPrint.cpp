@@ -13,6 +13,8 @@
 
 #include <cmath>
 #include <memory>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -50,35 +52,13 @@ void SetScripts(QTextDocument& document, QTextBlock block)
 
 // The number or bullet of a list paragraph as the word processors show it:
 // text at the first-line indent, then a tab to the text.
-void ListMarkerAsText(QTextBlock block)
+void ListMarkerAsText(QTextBlock block, const QString& marker)
 {
-    QTextList* list = block.textList();
-    if (!list)
-        return;
-    QTextListFormat lf = list->format();
-    QString marker = block.blockFormat().stringProperty(RichText::ListText);
-    if (marker.isEmpty()) {
-        switch (lf.style()) {
-        case QTextListFormat::ListDisc:
-        case QTextListFormat::ListCircle:
-        case QTextListFormat::ListSquare:
-            marker = QString(QChar(0x2022));
-            break;
-        default: {
-            // Qt counts from 1; the list may start elsewhere
-            int number = list->itemNumber(block) + ListStartOf(lf);
-            marker = lf.style() == QTextListFormat::ListDecimal
-                         ? lf.numberPrefix() + QString::number(number) + lf.numberSuffix()
-                         : list->itemText(block);
-            break;
-        }
-        }
-    }
-    QTextCharFormat format = block.begin().atEnd() ? block.charFormat()
-                                                   : block.begin().fragment().charFormat();
+    QTextCharFormat format =
+        block.begin().atEnd() ? block.charFormat() : block.begin().fragment().charFormat();
     format.setAnchor(false);
     format.clearProperty(QTextFormat::AnchorHref);
-    list->remove(block);
+    block.textList()->remove(block);
     QTextCursor cursor(block);
     cursor.insertText(marker + QLatin1Char('\t'), format);
 }
@@ -98,8 +78,14 @@ QTextDocument* CloneForDevice(const QTextDocument& document)
         return image;
     }();
     clone->documentLayout()->setPaintDevice(&device);
+    // the numbers before any paragraph leaves its list
+    std::vector<std::pair<int, QString>> markers;
+    for (QTextBlock b = clone->begin(); b.isValid(); b = b.next())
+        if (b.textList())
+            markers.emplace_back(b.blockNumber(), ListItemText(b));
     QTextCursor cursor(clone);
     cursor.beginEditBlock();
+    size_t nextMarker = 0;
     double previousAfter = 0;
     for (QTextBlock b = clone->begin(); b.isValid(); b = b.next()) {
         QTextBlockFormat f = b.blockFormat();
@@ -115,7 +101,8 @@ QTextDocument* CloneForDevice(const QTextDocument& document)
         cursor.setBlockFormat(f);
         previousAfter = after;
         SetScripts(*clone, b);
-        ListMarkerAsText(b);
+        if (nextMarker < markers.size() && markers[nextMarker].first == b.blockNumber())
+            ListMarkerAsText(b, markers[nextMarker++].second);
     }
     cursor.endEditBlock();
     return clone;

@@ -320,7 +320,9 @@ void TRtfReader::Dispatch(const TKeyword& keyword, int param, bool hasParam)
             UnicodeChar(w.Param);
         return;
     case TDest::ListText:
-        if (w.Kw == kwU)
+        if (w.Kw == kwF || w.Kw == kwPlain)
+            CharacterWord(w); // the font decides the code page of the number
+        else if (w.Kw == kwU)
             UnicodeChar(w.Param);
         else if (w.Kw == kwChar && w.Arg != '\t')
             Text(QChar(char16_t(w.Arg)));

@@ -118,6 +118,7 @@ enum TKw : int {
     kwDn,
     kwV,
     kwProtect,
+    kwCaps, // Arg: 1 small capitals, 2 all capitals
     // paragraph
     kwPard,
     kwAlign, // Arg: 0 left, 1 centre, 2 right, 3 justified
@@ -205,6 +206,7 @@ struct TChar {
     int VAlign = 0; // 1 superscript, -1 subscript
     int Offset = 0; // half points
     int Link = -1;  // index of the hyperlink target
+    int Caps = 0;   // 1 small capitals, 2 all capitals
     bool operator==(const TChar&) const = default;
 };
 
