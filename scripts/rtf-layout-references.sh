@@ -18,10 +18,14 @@ for source in "$dir"/sources/*; do
     [ -f "$source" ] || continue
     base=$(basename "$source")
     name=${base%.*}
-    office --convert-to rtf --outdir "$tmp" "$source"
-    sed -e 's/\\paperw[0-9]*/\\paperw11906/g; s/\\paperh[0-9]*/\\paperh16838/g' \
-        -e 's/\\marg\([lrtb]\)[0-9]*/\\marg\11134/g' \
-        -e 's/\\margl\([lrtb]\)sxn[0-9]*/\\margl\1sxn1134/g' \
+    case "$source" in
+    *.html) office --infilter="HTML (StarWriter)" --convert-to "rtf:Rich Text Format" \
+        --outdir "$tmp" "$source" ;;
+    *) office --convert-to "rtf:Rich Text Format" --outdir "$tmp" "$source" ;;
+    esac
+    sed -e 's/\\paperw[0-9][0-9]*/\\paperw11906/g; s/\\paperh[0-9][0-9]*/\\paperh16838/g' \
+        -e 's/\\marg\([lrtb]\)[0-9][0-9]*/\\marg\11134/g' \
+        -e 's/\\marg\([lrtb]\)sxn[0-9][0-9]*/\\marg\1sxn1134/g' \
         "$tmp/$name.rtf" >"$dir/lo_$name.rtf"
 done
 for rtf in "$dir"/*.rtf; do
