@@ -35,7 +35,7 @@ struct TWordBox {
 // One line as the eye sees it: boxes of one page at one baseline.
 struct TLine {
     int Page = 0;
-    double Left = 0, Bottom = 0;
+    double Left = 0, Bottom = 0, Top = 0;
     std::vector<TWordBox> Words;
 
     QString Text() const
@@ -48,7 +48,8 @@ struct TLine {
 };
 
 // The lines of pdftotext's -bbox-layout output. Boxes that pdftotext keeps
-// apart but that stand at one baseline (text after a tab stop) are one line.
+// apart but that stand on one line (text after a tab stop, a change of font
+// size) are one line: their heights overlap by more than half.
 std::vector<TLine> ReadLines(const QByteArray& html)
 {
     std::vector<TLine> boxes;
@@ -63,7 +64,7 @@ std::vector<TLine> ReadLines(const QByteArray& html)
         if (xml.name() == QLatin1String("page")) {
             ++page;
         } else if (xml.name() == QLatin1String("line")) {
-            boxes.push_back(TLine{page, number("xMin"), number("yMax"), {}});
+            boxes.push_back(TLine{page, number("xMin"), number("yMax"), number("yMin"), {}});
         } else if (xml.name() == QLatin1String("word") && !boxes.empty()) {
             double x = number("xMin");
             boxes.back().Words.push_back(TWordBox{x, xml.readElementText()});
@@ -76,12 +77,18 @@ std::vector<TLine> ReadLines(const QByteArray& html)
             return a.Bottom < b.Bottom;
         return a.Left < b.Left;
     });
+    auto sameLine = [](const TLine& a, const TLine& b) {
+        double overlap = std::min(a.Bottom, b.Bottom) - std::max(a.Top, b.Top);
+        return a.Page == b.Page &&
+               overlap > 0.5 * std::min(a.Bottom - a.Top, b.Bottom - b.Top);
+    };
     std::vector<TLine> lines;
     for (TLine& box : boxes) {
-        if (!lines.empty() && lines.back().Page == box.Page &&
-            std::abs(lines.back().Bottom - box.Bottom) <= 2) {
+        if (!lines.empty() && sameLine(lines.back(), box)) {
             TLine& line = lines.back();
             line.Left = std::min(line.Left, box.Left);
+            line.Top = std::min(line.Top, box.Top);
+            line.Bottom = std::max(line.Bottom, box.Bottom);
             line.Words.insert(line.Words.end(), box.Words.begin(), box.Words.end());
             std::stable_sort(line.Words.begin(), line.Words.end(),
                              [](const TWordBox& a, const TWordBox& b) { return a.X < b.X; });
