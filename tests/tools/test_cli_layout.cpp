@@ -67,7 +67,11 @@ std::vector<TLine> ReadLines(const QByteArray& html)
             boxes.push_back(TLine{page, number("xMin"), number("yMax"), number("yMin"), {}});
         } else if (xml.name() == QLatin1String("word") && !boxes.empty()) {
             double x = number("xMin");
-            boxes.back().Words.push_back(TWordBox{x, xml.readElementText()});
+            // The word processor's text of a symbol-font bullet is the font's
+            // code B7 (a middle dot) where it draws the bullet.
+            QString text = xml.readElementText();
+            text.replace(QChar(0x00B7), QChar(0x2022));
+            boxes.back().Words.push_back(TWordBox{x, text});
         }
     }
     std::stable_sort(boxes.begin(), boxes.end(), [](const TLine& a, const TLine& b) {
@@ -79,8 +83,7 @@ std::vector<TLine> ReadLines(const QByteArray& html)
     });
     auto sameLine = [](const TLine& a, const TLine& b) {
         double overlap = std::min(a.Bottom, b.Bottom) - std::max(a.Top, b.Top);
-        return a.Page == b.Page &&
-               overlap > 0.5 * std::min(a.Bottom - a.Top, b.Bottom - b.Top);
+        return a.Page == b.Page && overlap > 0.5 * std::min(a.Bottom - a.Top, b.Bottom - b.Top);
     };
     std::vector<TLine> lines;
     for (TLine& box : boxes) {
