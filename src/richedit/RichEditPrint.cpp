@@ -7,10 +7,12 @@
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
+#include <QTextLayout>
 #include <QTextList>
 
 #include "richedit/RichTextProperties.h"
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
 #include <utility>
@@ -50,6 +52,102 @@ void SetScripts(QTextDocument& document, QTextBlock block)
     }
 }
 
+QPaintDevice* LayoutDevice()
+{
+    static QImage device = [] {
+        QImage image(1, 1, QImage::Format_ARGB32_Premultiplied);
+        int dpm = int(std::lround(LayoutDpi / 0.0254));
+        image.setDotsPerMeterX(dpm);
+        image.setDotsPerMeterY(dpm);
+        return image;
+    }();
+    return &device;
+}
+
+// The leaders of the paragraph's tab stops (twips, leader kind) from the
+// stored "pos,align,leader;" list.
+std::vector<std::pair<double, int>> TabLeaders(const QTextBlockFormat& f)
+{
+    std::vector<std::pair<double, int>> stops;
+    const QStringList entries = f.stringProperty(RichText::TabStops).split(QLatin1Char(';'));
+    for (const QString& entry : entries) {
+        QStringList parts = entry.split(QLatin1Char(','));
+        if (parts.size() == 3)
+            stops.emplace_back(parts[0].toDouble(), parts[2].toInt());
+    }
+    return stops;
+}
+
+// Qt draws no tab leaders: the dots, hyphens, lines or equal signs between
+// the text before a tab and the text at its stop.
+void DrawTabLeaders(QPainter& painter, const QTextDocument& document, const QRectF& clip)
+{
+    for (QTextBlock b = document.begin(); b.isValid(); b = b.next()) {
+        QTextLayout* layout = b.layout();
+        if (!layout || !b.blockFormat().hasProperty(RichText::TabStops))
+            continue;
+        std::vector<std::pair<double, int>> stops = TabLeaders(b.blockFormat());
+        if (std::none_of(stops.begin(), stops.end(), [](auto& s) { return s.second != 0; }))
+            continue;
+        QPointF origin = layout->position();
+        QString text = b.text();
+        for (auto it = b.begin(); !it.atEnd(); ++it) {
+            QTextFragment fragment = it.fragment();
+            int from = fragment.position() - b.position();
+            for (int i = from; i < from + fragment.length(); ++i) {
+                if (text[i] != QLatin1Char('\t'))
+                    continue;
+                QTextLine line = layout->lineForTextPosition(i);
+                if (!line.isValid())
+                    continue;
+                double x1 = line.cursorToX(i), x2 = line.cursorToX(i + 1);
+                // the stop the tab reaches: the first at or after its end
+                int leader = 0;
+                for (auto& [pos, kind] : stops) {
+                    if (pos / 15 * UnitScale >= x2 - UnitScale) {
+                        leader = kind;
+                        break;
+                    }
+                }
+                double baseline = origin.y() + line.y() + line.ascent();
+                if (leader == 0 || !clip.intersects(QRectF(origin.x() + x1, origin.y() + line.y(),
+                                                           x2 - x1, line.height())))
+                    continue;
+                QFont font(fragment.charFormat().font(), LayoutDevice());
+                QFontMetricsF fm(font);
+                painter.save();
+                painter.setPen(fragment.charFormat().foreground().color());
+                double left = origin.x() + x1 + fm.horizontalAdvance(QLatin1Char(' ')) / 2;
+                double right = origin.x() + x2 - fm.horizontalAdvance(QLatin1Char(' ')) / 2;
+                if (leader == 3 || leader == 4) {
+                    // underline or thick line
+                    double width = fm.lineWidth() * (leader == 4 ? 2.5 : 1);
+                    painter.setPen(QPen(painter.pen().color(), width));
+                    double y = baseline + fm.underlinePos();
+                    painter.drawLine(QPointF(left, y), QPointF(right, y));
+                } else {
+                    QChar c = leader == 1   ? QLatin1Char('.')
+                              : leader == 2 ? QLatin1Char('-')
+                                            : QLatin1Char('=');
+                    double advance = fm.horizontalAdvance(c);
+                    if (advance <= 0)
+                        advance = 1;
+                    // on a grid, so that leaders of neighbouring lines line up
+                    double x = std::ceil(left / advance) * advance;
+                    QString run;
+                    int count = int((right - x) / advance);
+                    if (count > 0) {
+                        run.fill(c, count);
+                        painter.setFont(font);
+                        painter.drawText(QPointF(x, baseline), run);
+                    }
+                }
+                painter.restore();
+            }
+        }
+    }
+}
+
 // The number or bullet of a list paragraph as the word processors show it:
 // text at the first-line indent, then a tab to the text.
 void ListMarkerAsText(QTextBlock block, const QString& marker)
@@ -70,14 +168,7 @@ QTextDocument* CloneForDevice(const QTextDocument& document)
     QTextDocument* clone = document.clone();
     clone->setUseDesignMetrics(true);
     // fonts, tab stops and pictures resolved at the layout's resolution
-    static QImage device = [] {
-        QImage image(1, 1, QImage::Format_ARGB32_Premultiplied);
-        int dpm = int(std::lround(LayoutDpi / 0.0254));
-        image.setDotsPerMeterX(dpm);
-        image.setDotsPerMeterY(dpm);
-        return image;
-    }();
-    clone->documentLayout()->setPaintDevice(&device);
+    clone->documentLayout()->setPaintDevice(LayoutDevice());
     // the numbers before any paragraph leaves its list
     std::vector<std::pair<int, QString>> markers;
     for (QTextBlock b = clone->begin(); b.isValid(); b = b.next())
@@ -143,6 +234,7 @@ int PrintRichText(const QTextDocument& document, QPagedPaintDevice& device,
         context.clip = QRectF(0, i * page.height(), page.width(), page.height());
         painter.setClipRect(context.clip);
         clone->documentLayout()->draw(&painter, context);
+        DrawTabLeaders(painter, *clone, context.clip);
         painter.restore();
     }
     painter.end();

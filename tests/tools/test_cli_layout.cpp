@@ -197,3 +197,57 @@ TEST(CliLayout, CorpusLaysOutLikeTheWordProcessor)
         std::printf("Kept: %s\n", qPrintable(dir.path()));
     }
 }
+
+// Tab leaders fill the space before the tab stop: dots, hyphens and equal
+// signs as characters, from the text before the tab to the text at the stop.
+TEST(CliLayout, TabLeadersFillTheTab)
+{
+    QString pdftotext = QStandardPaths::findExecutable("pdftotext");
+    if (pdftotext.isEmpty())
+        GTEST_SKIP() << "pdftotext not installed";
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    std::string rtf = "{\\rtf1\\ansi\\deff0{\\fonttbl{\\f0\\fswiss Arial;}}\\f0\\fs24"
+                      "\\pard\\tqr\\tldot\\tx8000 Einleitung\\tab 7\\par"
+                      "\\pard\\tqr\\tlhyph\\tx8000 Aufgaben\\tab 12\\par"
+                      "\\pard\\tleq\\tx5000 Summe\\tab 99\\par"
+                      "\\pard\\tx5000 Ohne\\tab 1\\par}";
+    auto document = TTavFile::CreateNew(TTavCatalog::ClassInfo());
+    TTavObj* question =
+        AddChild(AddChild(AddChild(document->Root, MAKETYPE_NO('G', 1)), MAKETYPE_NO('T', 1)),
+                 MAKETYPE_NO('F', 1));
+    auto window = RichEditWindow();
+    LoadRtf(*window, rtf);
+    SaveFullTextFromMemo(*window, question, Keys::frag, false);
+    QString catalog = dir.filePath("leader.kat"), pdf = dir.filePath("leader.pdf");
+    document->SaveToFile(catalog.toStdString(), false);
+    QProcess cli;
+    cli.start(QStringLiteral(QUORVAT_CLI),
+              {"render", catalog, "G001/T001/F001", "--text-only", "--pdf", pdf});
+    ASSERT_TRUE(cli.waitForFinished(120000));
+    ASSERT_EQ(cli.exitCode(), 0) << cli.readAllStandardError().toStdString();
+    std::vector<TLine> lines = ReadLines(Output(pdftotext, {"-bbox-layout", pdf, "-"}));
+    ASSERT_EQ(lines.size(), 4u);
+    struct Case {
+        QString first, leader, last;
+        double stop; // twips from the left margin
+    } cases[] = {
+        {"Einleitung", ".", "7", 8000}, {"Aufgaben", "-", "12", 8000}, {"Summe", "=", "99", 5000}};
+    const double margin = 20 * Mm, twip = 1 / 20.0;
+    for (size_t i = 0; i < 3; ++i) {
+        const Case& c = cases[i];
+        SCOPED_TRACE(c.first.toStdString());
+        const std::vector<TWordBox>& words = lines[i].Words;
+        ASSERT_EQ(words.size(), 3u) << lines[i].Text().toStdString();
+        EXPECT_EQ(words[0].Text, c.first);
+        EXPECT_EQ(words[2].Text, c.last);
+        // a run of leader characters between the two words
+        EXPECT_GE(words[1].Text.size(), 10);
+        EXPECT_EQ(words[1].Text, QString(words[1].Text.size(), c.leader[0]));
+        EXPECT_GT(words[1].X, words[0].X);
+        EXPECT_LT(words[1].X, words[2].X);
+    }
+    // right tab: the number ends at the stop; left tab: the number starts there
+    EXPECT_NEAR(lines[2].Words[2].X, margin + 5000 * twip, 1 * Mm);
+    EXPECT_EQ(lines[3].Words.size(), 2u); // no leader without one
+}
