@@ -148,6 +148,52 @@ void DrawTabLeaders(QPainter& painter, const QTextDocument& document, const QRec
     }
 }
 
+// Qt draws one thin line for every underline: a double underline gets its
+// second line, a thick one its width.
+void DrawUnderlines(QPainter& painter, const QTextDocument& document, const QRectF& clip)
+{
+    for (QTextBlock b = document.begin(); b.isValid(); b = b.next()) {
+        QTextLayout* layout = b.layout();
+        if (!layout)
+            continue;
+        QPointF origin = layout->position();
+        for (auto it = b.begin(); !it.atEnd(); ++it) {
+            QTextFragment fragment = it.fragment();
+            QTextCharFormat f = fragment.charFormat();
+            int kind = f.intProperty(RichText::UnderlineKind);
+            if (kind != RichText::ulDouble && kind != RichText::ulThick)
+                continue;
+            QFontMetricsF fm(QFont(f.font(), LayoutDevice()));
+            int from = fragment.position() - b.position(), to = from + fragment.length();
+            for (int l = 0; l < layout->lineCount(); ++l) {
+                QTextLine line = layout->lineAt(l);
+                int start = std::max(from, line.textStart());
+                int end = std::min(to, line.textStart() + line.textLength());
+                if (start >= end)
+                    continue;
+                double x1 = origin.x() + line.cursorToX(start);
+                double x2 = origin.x() + line.cursorToX(end);
+                double y = origin.y() + line.y() + line.ascent() + fm.underlinePos();
+                if (!clip.intersects(QRectF(x1, origin.y() + line.y(), x2 - x1, line.height())))
+                    continue;
+                painter.save();
+                QColor color = f.hasProperty(QTextFormat::TextUnderlineColor)
+                                   ? f.underlineColor()
+                                   : f.foreground().color();
+                double width = std::max(fm.lineWidth(), 1.0);
+                if (kind == RichText::ulThick) {
+                    painter.setPen(QPen(color, width * 2));
+                    painter.drawLine(QPointF(x1, y + width / 2), QPointF(x2, y + width / 2));
+                } else {
+                    painter.setPen(QPen(color, width));
+                    painter.drawLine(QPointF(x1, y + 2 * width), QPointF(x2, y + 2 * width));
+                }
+                painter.restore();
+            }
+        }
+    }
+}
+
 // The number or bullet of a list paragraph as the word processors show it:
 // text at the first-line indent, then a tab to the text.
 void ListMarkerAsText(QTextBlock block, const QString& marker)
@@ -235,6 +281,7 @@ int PrintRichText(const QTextDocument& document, QPagedPaintDevice& device,
         painter.setClipRect(context.clip);
         clone->documentLayout()->draw(&painter, context);
         DrawTabLeaders(painter, *clone, context.clip);
+        DrawUnderlines(painter, *clone, context.clip);
         painter.restore();
     }
     painter.end();

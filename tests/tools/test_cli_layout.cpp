@@ -251,3 +251,62 @@ TEST(CliLayout, TabLeadersFillTheTab)
     EXPECT_NEAR(lines[2].Words[2].X, margin + 5000 * twip, 1 * Mm);
     EXPECT_EQ(lines[3].Words.size(), 2u); // no leader without one
 }
+
+// Double underlines have two lines, thick ones a wider line than single
+// ones: dark runs in a column below each word of the rendered page.
+TEST(CliLayout, UnderlineKindsOnPaper)
+{
+    QString pdftoppm = QStandardPaths::findExecutable("pdftoppm");
+    if (pdftoppm.isEmpty())
+        GTEST_SKIP() << "pdftoppm not installed";
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    std::string rtf =
+        "{\\rtf1\\ansi\\deff0{\\fonttbl{\\f0\\fswiss Arial;}}\\f0\\fs48"
+        "\\pard{\\ul MMMMMM}\\par\\pard{\\uldb MMMMMM}\\par\\pard{\\ulth MMMMMM}\\par}";
+    auto document = TTavFile::CreateNew(TTavCatalog::ClassInfo());
+    TTavObj* question =
+        AddChild(AddChild(AddChild(document->Root, MAKETYPE_NO('G', 1)), MAKETYPE_NO('T', 1)),
+                 MAKETYPE_NO('F', 1));
+    auto window = RichEditWindow();
+    LoadRtf(*window, rtf);
+    SaveFullTextFromMemo(*window, question, Keys::frag, false);
+    QString catalog = dir.filePath("ul.kat"), pdf = dir.filePath("ul.pdf");
+    document->SaveToFile(catalog.toStdString(), false);
+    QProcess cli;
+    cli.start(QStringLiteral(QUORVAT_CLI),
+              {"render", catalog, "G001/T001/F001", "--text-only", "--pdf", pdf});
+    ASSERT_TRUE(cli.waitForFinished(120000));
+    ASSERT_EQ(cli.exitCode(), 0) << cli.readAllStandardError().toStdString();
+    QProcess raster;
+    raster.start(pdftoppm,
+                 {"-r", "300", "-gray", "-png", "-f", "1", "-l", "1", pdf, dir.filePath("seite")});
+    ASSERT_TRUE(raster.waitForFinished(60000));
+    QImage page(dir.filePath("seite-1.png"));
+    ASSERT_FALSE(page.isNull());
+    // a column through the words (2 cm margin, 300 per inch: x = 236 + 40)
+    int x = 276;
+    struct TRun {
+        int Top, Length;
+    };
+    std::vector<TRun> runs;
+    for (int y = 0; y < page.height() / 3; ++y) {
+        bool dark = qGray(page.pixel(x, y)) < 128;
+        if (dark && (runs.empty() || runs.back().Top + runs.back().Length != y))
+            runs.push_back({y, 1});
+        else if (dark)
+            ++runs.back().Length;
+    }
+    // per line: the letter's stem, then its underline(s)
+    std::string seen;
+    for (const TRun& r : runs)
+        seen += std::to_string(r.Top) + "+" + std::to_string(r.Length) + " ";
+    // the thick line may touch the letter's stem
+    ASSERT_TRUE(runs.size() == 6u || runs.size() == 7u) << seen;
+    int stem = runs[0].Length, single = runs[1].Length;
+    EXPECT_EQ(runs[2].Length, stem) << seen;
+    EXPECT_GE(runs[4].Top - (runs[3].Top + runs[3].Length), 1) << seen; // two lines
+    EXPECT_LE(runs[4].Length, single + 1) << seen;
+    int thick = runs.size() == 7u ? runs[6].Length : runs[5].Length - stem;
+    EXPECT_GE(thick, single * 2 - 1) << seen;
+}
