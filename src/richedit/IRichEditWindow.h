@@ -95,7 +95,12 @@ enum : uint16_t {
     PFN_LCROMAN = 5,
     PFN_UCROMAN = 6,
 };
-enum : uint16_t { PFNS_PAREN = 0x000, PFNS_PARENS = 0x100, PFNS_PERIOD = 0x200, PFNS_PLAIN = 0x300 };
+enum : uint16_t {
+    PFNS_PAREN = 0x000,
+    PFNS_PARENS = 0x100,
+    PFNS_PERIOD = 0x200,
+    PFNS_PLAIN = 0x300
+};
 
 // A paragraph format record. Indents in twips: StartIndent is the first
 // line's indent, Offset the other lines' indent relative to the first line.

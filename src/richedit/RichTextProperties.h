@@ -3,8 +3,10 @@
 // itself models, so that a document written back to RTF keeps them. The RTF
 // writer, the rich-edit window and the picture drawing read the same ids.
 
+#include <QTextBlock>
 #include <QTextCharFormat>
 #include <QTextFormat>
+#include <QTextList>
 
 namespace RichText {
 
@@ -20,6 +22,7 @@ enum Property : int {
     LineSpacing,                               // \sl value, twips
     LineSpacingRule,                           // \slmult value
     TableCells,                                // QString "cellx;cellx;..." of a table row
+    ListText, // QString: the list number or bullet as the writing program showed it
     // list formats
     ListStart = QTextFormat::UserProperty + 30, // first number (Qt 6.4 has no start of its own)
     // embedded pictures and objects (on the QTextImageFormat of the object character)
@@ -102,4 +105,30 @@ inline void SetUnderlineKind(QTextCharFormat& format, int kind)
     format.setUnderlineStyle(style);
     if (kind != ulSingle)
         format.setProperty(UnderlineKind, kind);
+}
+
+// The number or bullet of a list paragraph as it is shown: as the writing
+// program showed it where the text said so, else as the list counts from its
+// first number ("\u2022" for bullets).
+inline QString ListItemText(const QTextBlock& block)
+{
+    QTextList* list = block.textList();
+    if (!list)
+        return {};
+    QString shown = block.blockFormat().stringProperty(RichText::ListText);
+    if (!shown.isEmpty())
+        return shown;
+    QTextListFormat lf = list->format();
+    switch (lf.style()) {
+    case QTextListFormat::ListDisc:
+    case QTextListFormat::ListCircle:
+    case QTextListFormat::ListSquare:
+        return QString(QChar(0x2022));
+    case QTextListFormat::ListDecimal:
+        // Qt counts from 1; the list may start elsewhere
+        return lf.numberPrefix() + QString::number(list->itemNumber(block) + ListStartOf(lf)) +
+               lf.numberSuffix();
+    default:
+        return list->itemText(block);
+    }
 }

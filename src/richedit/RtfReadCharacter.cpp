@@ -40,6 +40,8 @@ const TKeywordList& TRtfReader::CharacterWords()
         {"dn", Word(kwDn, h)},
         {"v", Word(kwV, h)},
         {"protect", Word(kwProtect, h)},
+        {"scaps", Word(kwCaps, h, 1)},
+        {"caps", Word(kwCaps, h, 2)},
     };
     return words;
 }
@@ -99,6 +101,9 @@ void TRtfReader::CharacterWord(const TWord& w)
     case kwProtect:
         c.Protect = w.On();
         return;
+    case kwCaps:
+        c.Caps = w.On() ? w.Arg : 0;
+        return;
     default:
         return;
     }
@@ -133,6 +138,8 @@ QTextCharFormat TRtfReader::CharFormat(const TChar& c) const
         f.setProperty(Offset, c.Offset * 10);
         f.setBaselineOffset(c.Offset * 100.0 / c.HalfPoints);
     }
+    if (c.Caps)
+        f.setFontCapitalization(c.Caps == 1 ? QFont::SmallCaps : QFont::AllUppercase);
     if (c.Hidden)
         f.setProperty(Hidden, true);
     if (c.Protect)

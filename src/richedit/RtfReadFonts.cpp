@@ -3,7 +3,7 @@
 
 #include "richedit/RtfReaderCore.h"
 
-#include "support/Win1252.h"
+#include "richedit/CodePages.h"
 
 namespace RtfRead {
 
@@ -18,7 +18,8 @@ const TKeywordList& TRtfReader::FontWords()
         {"green", Word(kwGreen)},
         {"blue", Word(kwBlue)},
         {"deff", Word(kwDeff, &TRtfReader::DocumentWord)},
-        {"ansicpg", Word(kwIgnored)},
+        {"ansicpg", Word(kwAnsicpg, &TRtfReader::DocumentWord)},
+        {"fname", Opens(&TRtfReader::OpenFontAltName, true)},
     };
     return words;
 }
@@ -34,10 +35,20 @@ void TRtfReader::OpenColorTable(const TWord&)
     Red = Green = Blue = -1;
 }
 
+void TRtfReader::OpenFontAltName(const TWord&)
+{
+    if (S().Dest == TDest::FontTable)
+        SetDest(TDest::FontAltName);
+    else
+        SetDest(TDest::Skip);
+}
+
 void TRtfReader::DocumentWord(const TWord& w)
 {
     if (w.Kw == kwDeff)
         DefaultFont = std::max(0, w.Param);
+    else if (w.Kw == kwAnsicpg && w.HasParam && w.Param > 0 && w.Param < 65536)
+        AnsiCodePage = w.Param;
 }
 
 void TRtfReader::FontTableWord(const TWord& w)
@@ -48,12 +59,19 @@ void TRtfReader::FontTableWord(const TWord& w)
             CommitFont();
         FontNumber = std::max(0, w.Param);
         FontName.clear();
+        FontNameBytes.clear();
+        FontAltNameBytes.clear();
         FontCharSet = 0;
         return;
     case kwFcharset:
         FontCharSet = std::clamp(w.Param, 0, 255);
         return;
     case kwU:
+        // characters of the name in the order they came
+        FontName += CodePages::Decode(
+            CodePages::CodePageOfCharSet(FontCharSet, AnsiCodePage),
+            std::string_view(FontNameBytes.constData(), size_t(FontNameBytes.size())));
+        FontNameBytes.clear();
         FontName += QChar(char16_t(w.Param < 0 ? w.Param + 65536 : w.Param));
         SkipCount = S().Uc;
         return;
@@ -81,19 +99,31 @@ void TRtfReader::ColorTableWord(const TWord& w)
 
 void TRtfReader::FontTableByte(uint8_t b)
 {
+    if (S().Dest == TDest::FontAltName) {
+        if (b != ';' && FontNumber >= 0)
+            FontAltNameBytes += char(b);
+        return;
+    }
     if (b == ';') {
         if (FontNumber >= 0)
             CommitFont();
         FontName.clear();
+        FontNameBytes.clear();
+        FontAltNameBytes.clear();
     } else if (FontNumber >= 0) {
-        FontName += QChar(char16_t(Win1252ToUnicode(b)));
+        FontNameBytes += char(b);
     }
 }
 
 void TRtfReader::FontTableEscapedByte(uint8_t b)
 {
+    if (S().Dest == TDest::FontAltName) {
+        if (FontNumber >= 0)
+            FontAltNameBytes += char(b);
+        return;
+    }
     if (FontNumber >= 0)
-        FontName += QChar(char16_t(Win1252ToUnicode(b)));
+        FontNameBytes += char(b);
 }
 
 void TRtfReader::ColorTableByte(uint8_t b)
@@ -108,16 +138,30 @@ void TRtfReader::ColorTableByte(uint8_t b)
 
 void TRtfReader::FontTableEnded()
 {
-    if (FontNumber >= 0 && !FontName.trimmed().isEmpty())
+    if (FontNumber >= 0 && (!FontName.trimmed().isEmpty() || !FontNameBytes.trimmed().isEmpty()))
         CommitFont();
 }
 
 void TRtfReader::CommitFont()
 {
-    QString name = FontName.trimmed();
+    // The name is in the font's own character set; \fname gives the face
+    // name where the entry carries one.
+    int codePage = CodePages::CodePageOfCharSet(FontCharSet, AnsiCodePage);
+    auto decode = [&](const QByteArray& bytes) {
+        return CodePages::Decode(codePage == CodePages::Symbol ? AnsiCodePage : codePage,
+                                 std::string_view(bytes.constData(), size_t(bytes.size())));
+    };
+    QString name = (FontName + decode(FontNameBytes)).trimmed();
+    QString alt = decode(FontAltNameBytes).trimmed();
+    if (!alt.isEmpty())
+        name = alt;
+    if (CodePages::IsSymbolFace(name))
+        codePage = CodePages::Symbol;
     if (!name.isEmpty() && !Fonts.count(FontNumber))
-        Fonts[FontNumber] = TFont{name, FontCharSet};
+        Fonts[FontNumber] = TFont{name, FontCharSet, codePage};
     FontName.clear();
+    FontNameBytes.clear();
+    FontAltNameBytes.clear();
 }
 
 } // namespace RtfRead

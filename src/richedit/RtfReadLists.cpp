@@ -115,6 +115,16 @@ void TRtfReader::OpenPn(const TWord&)
     p.PnTxtB.clear();
 }
 
+void TRtfReader::OpenListText(const TWord&)
+{
+    if (S().Dest == TDest::Text && !Plain) {
+        SetDest(TDest::ListText);
+        ListTextRun.clear();
+    } else {
+        SetDest(TDest::Skip);
+    }
+}
+
 void TRtfReader::OpenPnTxtA(const TWord&)
 {
     if (S().Dest == TDest::Pn) {

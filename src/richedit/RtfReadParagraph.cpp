@@ -190,6 +190,9 @@ void TRtfReader::ApplyParagraph(const TPara& p, bool tableRow)
     PageBreakNext = false;
     int kind = 0;
     QTextListFormat lf = ListFormat(p, &kind);
+    if (kind > 0 && !ListTextRun.trimmed().isEmpty())
+        f.setProperty(ListText, ListTextRun.trimmed());
+    ListTextRun.clear();
     Cursor.setBlockFormat(f);
     if (kind <= 0) {
         PnList = nullptr;

@@ -2,6 +2,7 @@
 
 #include "richedit/RtfReaderCore.h"
 
+#include "richedit/CodePages.h"
 #include "support/Win1252.h"
 
 namespace RtfRead {
@@ -89,6 +90,7 @@ void TRtfReader::Byte(uint8_t b)
         ColorTableByte(b);
         return;
     case TDest::FontTable:
+    case TDest::FontAltName:
         FontTableByte(b);
         return;
     default:
@@ -97,13 +99,59 @@ void TRtfReader::Byte(uint8_t b)
     if (ConsumeSkip())
         return;
     if (b == '\t') {
+        LeadByte = -1;
         Text(QChar('\t'));
         return;
     }
     if (b < 0x20)
         return;
-    char32_t u = Win1252ToUnicode(b);
-    Text(QChar(char16_t(u)));
+    char32_t u = 0;
+    if (!DecodeTextByte(b, u))
+        return;
+    if (u > 0xFFFF) {
+        Text(QChar(QChar::highSurrogate(u)));
+        Text(QChar(QChar::lowSurrogate(u)));
+    } else {
+        Text(QChar(char16_t(u)));
+    }
+}
+
+int TRtfReader::CodePage() const
+{
+    auto found = Fonts.find(Stack.back().Char.Font < 0 ? DefaultFont : Stack.back().Char.Font);
+    return found == Fonts.end() ? AnsiCodePage : found->second.CodePage;
+}
+
+bool TRtfReader::DecodeTextByte(uint8_t b, char32_t& out)
+{
+    int codePage = CodePage();
+    if (LeadByte >= 0) {
+        uint8_t lead = uint8_t(LeadByte);
+        LeadByte = -1;
+        if (CodePages::IsDoubleByte(codePage)) {
+            out = CodePages::DecodePair(codePage, lead, b);
+            return true;
+        }
+    }
+    if (CodePages::IsDoubleByte(codePage) && CodePages::IsLeadByte(codePage, b)) {
+        LeadByte = b;
+        return false;
+    }
+    // In the document a symbol font keeps its own codes, which the font
+    // draws; the plain text gets the characters they show.
+    bool keep = codePage == CodePages::Symbol && !Plain && S().Dest != TDest::ListText;
+    out = keep ? Win1252ToUnicode(b) : CodePages::DecodeByte(codePage, b);
+    return true;
+}
+
+void TRtfReader::AppendChar(QString& text, char32_t c)
+{
+    if (c > 0xFFFF) {
+        text += QChar(QChar::highSurrogate(c));
+        text += QChar(QChar::lowSurrogate(c));
+    } else {
+        text += QChar(char16_t(c));
+    }
 }
 
 void TRtfReader::EscapedByte(uint8_t b)
@@ -115,11 +163,11 @@ void TRtfReader::EscapedByte(uint8_t b)
     }
     if (d == TDest::Pict || d == TDest::ObjData)
         return;
-    if (d == TDest::FontTable) {
+    if (d == TDest::FontTable || d == TDest::FontAltName) {
         FontTableEscapedByte(b);
         return;
     }
-    if (b == '\\' || b == '{' || b == '}' || b == ';') {
+    if (LeadByte < 0 && (b == '\\' || b == '{' || b == '}' || b == ';')) {
         // an escaped delimiter is text, not structure
         if (ConsumeSkip())
             return;
@@ -134,9 +182,12 @@ void TRtfReader::UnicodeChar(int param)
     if (SkipCount > 0)
         SkipCount = 0;
     char16_t u = char16_t(param < 0 ? param + 65536 : param);
+    LeadByte = -1;
+    if ((Plain || S().Dest == TDest::ListText) && CodePage() == CodePages::Symbol)
+        u = char16_t(CodePages::SymbolPrivateToUnicode(u));
     int uc = S().Uc;
     TDest d = S().Dest;
-    if (d == TDest::Text)
+    if (d == TDest::Text || d == TDest::ListText)
         Text(QChar(u));
     else if (d == TDest::FieldInst && !Fields.empty())
         Fields.back().Inst += QChar(u);
@@ -180,6 +231,10 @@ void TRtfReader::Text(QChar ch)
         if (!CurrentList.Levels.empty())
             CurrentList.Levels.back().Text += ch;
         return;
+    case TDest::ListText:
+        if (ch != QLatin1Char('\t') && ListTextRun.size() < 64)
+            ListTextRun += ch;
+        return;
     default:
         return;
     }
@@ -207,6 +262,19 @@ void TRtfReader::Texts(std::string_view bytes)
         RunChar = S().Char;
         RunFormatValid = false;
     }
+    int codePage = CodePage();
+    if (codePage != CodePages::Ansi || LeadByte >= 0) {
+        // another code page: each byte through the font's decoding
+        for (char c : bytes) {
+            auto b = uint8_t(c);
+            char32_t u = 0;
+            if (b == '\t')
+                LeadByte = -1;
+            if (b == '\t' || (b >= 0x20 && DecodeTextByte(b, u)))
+                AppendChar(Run, b == '\t' ? U'\t' : u);
+        }
+        return;
+    }
     size_t i = 0;
     while (i < bytes.size()) {
         size_t ascii = i;
@@ -220,7 +288,7 @@ void TRtfReader::Texts(std::string_view bytes)
         }
         auto b = uint8_t(bytes[i++]);
         if (b >= 0x80)
-            Run += QChar(char16_t(Win1252ToUnicode(b)));
+            Run += QChar(char16_t(CodePages::DecodeByte(CodePages::Ansi, b)));
         else if (visible(b))
             Run += QLatin1Char(char(b));
     }

@@ -33,8 +33,8 @@ const TKeywordList& TRtfReader::GroupWords()
         {"txe", Opens(&TRtfReader::Skip)},
         {"rxe", Opens(&TRtfReader::Skip)},
         // the number text of a numbered paragraph, produced again from the list
-        {"pntext", Opens(&TRtfReader::Skip)},
-        {"listtext", Opens(&TRtfReader::Skip)},
+        {"pntext", Opens(&TRtfReader::OpenListText)},
+        {"listtext", Opens(&TRtfReader::OpenListText)},
         // the picture for readers without shapes: \shppict is read instead
         {"nonshppict", Opens(&TRtfReader::Skip)},
         {"shppict", Opens(&TRtfReader::Transparent, true)},
@@ -319,8 +319,17 @@ void TRtfReader::Dispatch(const TKeyword& keyword, int param, bool hasParam)
         if (w.Kw == kwU)
             UnicodeChar(w.Param);
         return;
+    case TDest::ListText:
+        if (w.Kw == kwF || w.Kw == kwPlain)
+            CharacterWord(w); // the font decides the code page of the number
+        else if (w.Kw == kwU)
+            UnicodeChar(w.Param);
+        else if (w.Kw == kwChar && w.Arg != '\t')
+            Text(QChar(char16_t(w.Arg)));
+        return;
     case TDest::Upr:
     case TDest::Skip:
+    case TDest::FontAltName:
         return;
     }
 }

@@ -15,7 +15,11 @@
 // - Field results are kept as text; a HYPERLINK field becomes an anchor.
 // - Pictures (\pict: metafile, EMF, PNG, JPEG, DIB) and \object groups become
 //   embedded objects (RichEditObject.h). Unknown destinations are skipped.
-// - Text in \'hh is Windows-1252.
+// - 8-bit text (plain bytes and \'hh) is in the code page of the current
+//   font's \fcharset, else of \ansicpg (Windows-1252 without one); East
+//   Asian code pages take two bytes per character. Symbol fonts keep their
+//   codes in the document (the font draws them); the plain text gets the
+//   Unicode characters they show. {\*\fname ...} names the face.
 // Malformed input never fails: unbalanced braces, truncated escapes, absurd
 // numbers and deep nesting are tolerated, the text read so far is kept.
 

@@ -62,6 +62,7 @@ enum class TDest {
     Text,
     Skip,
     FontTable,
+    FontAltName, // {\*\fname ...} in a font's entry
     ColorTable,
     Pict,
     Object,
@@ -77,6 +78,7 @@ enum class TDest {
     ListOverrideTable,
     ListOverride,
     Upr,
+    ListText, // \listtext, \pntext: the number or bullet as shown
 };
 
 // The control words that a handler tells apart. Words that only open a
@@ -98,6 +100,7 @@ enum TKw : int {
     kwUc,
     // document
     kwDeff,
+    kwAnsicpg,
     // character
     kwPlain,
     kwF,
@@ -115,6 +118,7 @@ enum TKw : int {
     kwDn,
     kwV,
     kwProtect,
+    kwCaps, // Arg: 1 small capitals, 2 all capitals
     // paragraph
     kwPard,
     kwAlign, // Arg: 0 left, 1 centre, 2 right, 3 justified
@@ -202,6 +206,7 @@ struct TChar {
     int VAlign = 0; // 1 superscript, -1 subscript
     int Offset = 0; // half points
     int Link = -1;  // index of the hyperlink target
+    int Caps = 0;   // 1 small capitals, 2 all capitals
     bool operator==(const TChar&) const = default;
 };
 
@@ -232,6 +237,7 @@ struct TState {
 struct TFont {
     QString Name;
     int CharSet = 0;
+    int CodePage = 1252; // of the font's 8-bit text
 };
 
 struct TListLevel {
@@ -292,7 +298,11 @@ private:
     int DefaultFont = 0;
     int FontNumber = -1;
     QString FontName;
+    QByteArray FontNameBytes; // the name's 8-bit characters, decoded at the end
+    QByteArray FontAltNameBytes;
     int FontCharSet = 0;
+    int AnsiCodePage = 1252; // \ansicpg
+    int LeadByte = -1;       // first byte of a double-byte character
     std::vector<QColor> Colors;
     int Red = -1, Green = -1, Blue = -1;
     // fields
@@ -309,6 +319,7 @@ private:
     std::map<int, TListDef> ListDefs;
     TListDef CurrentList;
     std::map<int, int> ListOverrides; // \ls -> \listid
+    QString ListTextRun;              // the paragraph's \listtext
     int CurrentOverrideId = 0;
 
     // the run of text not yet inserted, and the paragraph being read
@@ -347,6 +358,12 @@ private:
     static const TKeywordList& TextWords();
     void TextWord(const TWord& w);
     void Byte(uint8_t b);
+    // The code page of the current font's 8-bit text.
+    int CodePage() const;
+    // The character of a byte in the current font; false for a lead byte
+    // that waits for its second byte.
+    bool DecodeTextByte(uint8_t b, char32_t& out);
+    void AppendChar(QString& text, char32_t c);
     void EscapedByte(uint8_t b);
     void UnicodeChar(int param);
     void Text(QChar ch);
@@ -361,6 +378,7 @@ private:
     static const TKeywordList& FontWords();
     void OpenFontTable(const TWord&);
     void OpenColorTable(const TWord&);
+    void OpenFontAltName(const TWord&);
     void DocumentWord(const TWord& w);
     void FontTableWord(const TWord& w);
     void ColorTableWord(const TWord& w);
@@ -379,6 +397,7 @@ private:
     void OpenListOverrideTable(const TWord&);
     void OpenListOverride(const TWord&);
     void OpenPn(const TWord&);
+    void OpenListText(const TWord&);
     void OpenPnTxtA(const TWord&);
     void OpenPnTxtB(const TWord&);
     void ListWord(const TWord& w);

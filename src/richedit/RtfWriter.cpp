@@ -34,6 +34,7 @@ struct TCharOut {
     int Fg = 0, Bg = 0;
     int VAlign = 0;
     int Offset = 0; // twips
+    int Caps = 0;   // 1 small capitals, 2 all capitals
     bool operator==(const TCharOut&) const = default;
 };
 
@@ -249,6 +250,10 @@ private:
         else if (f.verticalAlignment() == QTextCharFormat::AlignSubScript)
             c.VAlign = -1;
         c.Offset = f.intProperty(Offset);
+        if (f.fontCapitalization() == QFont::SmallCaps)
+            c.Caps = 1;
+        else if (f.fontCapitalization() == QFont::AllUppercase)
+            c.Caps = 2;
         c.Hidden = f.boolProperty(Hidden);
         c.Protect = f.boolProperty(Protected);
         return c;
@@ -300,6 +305,10 @@ private:
             out += "\\dn";
             AppendInt(out, (-c.Offset + 5) / 10);
         }
+        if (c.Caps == 1)
+            out += "\\scaps";
+        else if (c.Caps == 2)
+            out += "\\caps";
         if (c.Hidden)
             out += "\\v";
         if (c.Protect)
@@ -428,12 +437,18 @@ private:
     void WriteNumbering(std::string& out, QTextList* list, const QTextBlock& block)
     {
         QTextListFormat lf = list->format();
+        bool bullet = lf.style() == QTextListFormat::ListDisc ||
+                      lf.style() == QTextListFormat::ListCircle ||
+                      lf.style() == QTextListFormat::ListSquare;
+        // the number or bullet as it was read (a level's own bullet character,
+        // numbers of higher levels), else as the list counts
+        QString shown = ListItemText(block);
+        bool ownBullet = bullet && shown != QString(QChar(0x2022));
         out += "{\\pntext\\f0 ";
-        if (lf.style() == QTextListFormat::ListDisc || lf.style() == QTextListFormat::ListCircle ||
-            lf.style() == QTextListFormat::ListSquare)
+        if (bullet && !ownBullet)
             out += "\\bullet";
         else
-            Escape(out, list->itemText(block));
+            Escape(out, shown);
         out += "\\tab}{\\*\\pn";
         switch (lf.style()) {
         case QTextListFormat::ListDecimal:
@@ -458,7 +473,13 @@ private:
         out += "\\pnf0\\pnindent0";
         if (lf.style() == QTextListFormat::ListDisc || lf.style() == QTextListFormat::ListCircle ||
             lf.style() == QTextListFormat::ListSquare) {
-            out += "{\\pntxtb\\bullet}}";
+            if (ownBullet) {
+                out += "{\\pntxtb ";
+                Escape(out, shown);
+                out += "}}";
+            } else {
+                out += "{\\pntxtb\\bullet}}";
+            }
             return;
         }
         out += "\\pnstart";

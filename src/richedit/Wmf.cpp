@@ -1,5 +1,6 @@
 #include "richedit/Wmf.h"
 
+#include "richedit/CodePages.h"
 #include "support/Win1252.h"
 
 #include <QBuffer>
@@ -146,6 +147,7 @@ template <typename F> void ForEachRecord(TByteSpan data, F&& f)
 
 struct TFontSpec {
     int Height = 0;
+    int Width = 0; // average character width, logical units; 0 = the font's own
     int Escapement = 0;
     int Weight = 400;
     bool Italic = false, Underline = false, StrikeOut = false;
@@ -196,6 +198,8 @@ public:
         }
         P.save();
         Base = P.worldTransform();
+        // a pen of width 0 is one pixel of the screen, wherever it is drawn
+        Hair = P.device() ? std::max(1.0, P.device()->logicalDpiX() / 96.0) : 1.0;
         P.setClipRect(Target, Qt::IntersectClip);
         BaseClip = P.clipRegion();
         ApplyWindow();
@@ -210,6 +214,7 @@ private:
     QPainter& P;
     QRectF Target;
     QTransform Base;
+    double Hair = 1; // device pixels of a width-0 pen
     QRegion BaseClip;
     TDcState S;
     std::vector<TDcState> Saved;
@@ -263,9 +268,19 @@ private:
         return poly;
     }
 
+    QPen DevicePen() const
+    {
+        QPen pen = S.Pen;
+        if (pen.widthF() == 0) {
+            pen.setWidthF(Hair);
+            pen.setCosmetic(true);
+        }
+        return pen;
+    }
+
     void Shape()
     {
-        P.setPen(S.Pen);
+        P.setPen(DevicePen());
         P.setBrush(S.Brush);
         P.setBackground(S.BkColor);
         P.setBackgroundMode(S.OpaqueBk ? Qt::OpaqueMode : Qt::TransparentMode);
@@ -298,10 +313,42 @@ private:
             P.drawChord(box, qa0, qspan);
     }
 
-    void Text(QPointF at, const QByteArray& bytes, const QRectF* opaqueRect, const QRectF* clipRect)
+    // The characters of the bytes in the font's character set, with the
+    // spacing array's advance of each (one entry per byte).
+    void Decode(const QByteArray& bytes, const std::vector<int>& dx, QString& text,
+                std::vector<double>& advances) const
     {
-        QString text = QString::fromStdString(
-            Win1252ToUtf8(std::string_view(bytes.constData(), size_t(bytes.size()))));
+        int codePage = CodePages::CodePageOfCharSet(S.Font.CharSet);
+        bool doubleByte = CodePages::IsDoubleByte(codePage);
+        for (qsizetype i = 0; i < bytes.size(); ++i) {
+            auto b = uint8_t(bytes[i]);
+            char32_t c = 0;
+            double advance = size_t(i) < dx.size() ? dx[size_t(i)] : 0;
+            if (doubleByte && CodePages::IsLeadByte(codePage, b) && i + 1 < bytes.size()) {
+                ++i;
+                c = CodePages::DecodePair(codePage, b, uint8_t(bytes[i]));
+                advance += size_t(i) < dx.size() ? dx[size_t(i)] : 0;
+            } else {
+                c = CodePages::DecodeByte(codePage, b);
+            }
+            if (c > 0xFFFF) {
+                text += QChar(QChar::highSurrogate(c));
+                text += QChar(QChar::lowSurrogate(c));
+                advances.push_back(advance);
+                advances.push_back(0);
+            } else {
+                text += QChar(char16_t(c));
+                advances.push_back(advance);
+            }
+        }
+    }
+
+    void Text(QPointF at, const QByteArray& bytes, const QRectF* opaqueRect, const QRectF* clipRect,
+              const std::vector<int>& dx = {})
+    {
+        QString text;
+        std::vector<double> advances;
+        Decode(bytes, dx, text, advances);
         QTransform toDevice = Window() * Base;
         if (opaqueRect) {
             P.fillRect(*opaqueRect, S.BkColor);
@@ -313,6 +360,7 @@ private:
             at = S.Current;
         // Text keeps its upright orientation whatever the window's direction.
         double scaleY = std::hypot(toDevice.m21(), toDevice.m22());
+        double scaleX = std::hypot(toDevice.m11(), toDevice.m12());
         double height = S.Font.Height == 0 ? 12 : std::abs(double(S.Font.Height));
         double pixel = std::clamp(height * scaleY, 1.0, 4096.0);
         QFont font(S.Font.Face.isEmpty() ? QStringLiteral("Arial") : S.Font.Face);
@@ -321,15 +369,29 @@ private:
         font.setItalic(S.Font.Italic);
         font.setUnderline(S.Font.Underline);
         font.setStrikeOut(S.Font.StrikeOut);
+        if (S.Font.Width != 0) {
+            // the width asked for, against the font's own average width
+            double average = QFontMetricsF(font).averageCharWidth();
+            if (average > 0)
+                font.setStretch(std::clamp(
+                    int(std::lround(std::abs(S.Font.Width) * scaleX * 100 / average)), 1, 4000));
+        }
         QFontMetricsF fm(font);
-        double width = fm.horizontalAdvance(text);
-        double dx = 0, dy = fm.ascent();
+        bool spaced = std::any_of(advances.begin(), advances.end(), [](double a) { return a; });
+        double width = 0;
+        if (spaced) {
+            for (double a : advances)
+                width += a * scaleX;
+        } else {
+            width = fm.horizontalAdvance(text);
+        }
+        double dx0 = 0, dy = fm.ascent();
         switch (S.TextAlign & 6) {
         case 2:
-            dx = -width;
+            dx0 = -width;
             break; // TA_RIGHT
         case 6:
-            dx = -width / 2;
+            dx0 = -width / 2;
             break; // TA_CENTER
         }
         if ((S.TextAlign & 24) == 24)
@@ -347,8 +409,19 @@ private:
         P.setFont(font);
         P.setPen(S.TextColor);
         if (S.OpaqueBk)
-            P.fillRect(QRectF(dx, dy - fm.ascent(), width, fm.height()), S.BkColor);
-        P.drawText(QPointF(dx, dy), text);
+            P.fillRect(QRectF(dx0, dy - fm.ascent(), width, fm.height()), S.BkColor);
+        if (spaced) {
+            // each character at the place the spacing array gives it
+            double x = dx0;
+            for (qsizetype i = 0; i < text.size(); ++i) {
+                qsizetype n = text[i].isHighSurrogate() && i + 1 < text.size() ? 2 : 1;
+                P.drawText(QPointF(x, dy), text.mid(i, n));
+                x += advances[size_t(i)] * scaleX;
+                i += n - 1;
+            }
+        } else {
+            P.drawText(QPointF(dx0, dy), text);
+        }
         P.restore();
         if (updateCp)
             S.Current = toDevice.inverted().map(device + QPointF(width, 0));
@@ -516,6 +589,7 @@ private:
         case META_CREATEFONTINDIRECT: {
             TFontSpec font;
             font.Height = r.S16(0);
+            font.Width = r.S16(2);
             font.Escapement = r.S16(4);
             font.Weight = r.S16(8);
             font.Italic = r.U8(10) != 0;
@@ -526,6 +600,8 @@ private:
             for (size_t i = 18; i < std::min<size_t>(r.N, 50) && r.U8(i) != 0; ++i)
                 face += char(r.U8(i));
             font.Face = QString::fromStdString(Win1252ToUtf8(face));
+            if (font.CharSet == 0 && CodePages::IsSymbolFace(font.Face))
+                font.CharSet = 2;
             AddObject(font);
             break;
         }
@@ -557,14 +633,14 @@ private:
             break;
         case META_LINETO: {
             QPointF to(r.S16(2), r.S16(0));
-            P.setPen(S.Pen);
+            P.setPen(DevicePen());
             P.drawLine(S.Current, to);
             S.Current = to;
             break;
         }
         case META_POLYLINE: {
             QPolygonF poly = Points(r, 2, r.U16(0));
-            P.setPen(S.Pen);
+            P.setPen(DevicePen());
             P.drawPolyline(poly);
             break;
         }
@@ -643,8 +719,15 @@ private:
                 length = r.N > textAt ? r.N - textAt : 0;
             QByteArray bytes(reinterpret_cast<const char*>(r.P + std::min(textAt, r.N)),
                              qsizetype(length));
+            // the spacing array follows the text (padded to a word), one entry a byte
+            std::vector<int> dx;
+            size_t dxAt = textAt + ((length + 1) & ~size_t(1));
+            if (dxAt + 2 * length <= r.N) {
+                for (size_t i = 0; i < length; ++i)
+                    dx.push_back(r.S16(dxAt + 2 * i));
+            }
             bool opaque = hasRect && (options & 0x0002), clipped = hasRect && (options & 0x0004);
-            Text(at, bytes, opaque ? &rect : nullptr, clipped ? &rect : nullptr);
+            Text(at, bytes, opaque ? &rect : nullptr, clipped ? &rect : nullptr, dx);
             break;
         }
         case META_PATBLT:

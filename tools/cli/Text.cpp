@@ -4,6 +4,7 @@
 #include "Cli.h"
 
 #include "richedit/RichEditObject.h"
+#include "richedit/RichEditPrint.h"
 #include "richedit/RichEditText.h"
 #include "richedit/RichEditWindow.h"
 #include "richedit/RichTextProperties.h"
@@ -164,7 +165,9 @@ int CmdRender(const TCliArgs& args)
 
     TOffscreenApplication app;
     auto window = RichEditWindow();
-    if (question) {
+    if (question && args.Flag("text-only")) {
+        AppendFullTextToMemo(*window, target.Node, Keys::frag);
+    } else if (question) {
         TStoredText title = ObjGetString(target.Node, Keys::titl);
         AppendHeading(*window, title.empty() ? TStoredText::FromUtf8("Frage") : title);
         AppendFullTextToMemo(*window, target.Node, Keys::frag);
@@ -185,9 +188,8 @@ int CmdRender(const TCliArgs& args)
         writer.setResolution(600);
         writer.setCreator(QStringLiteral("Quorvat"));
         writer.setTitle(QString::fromStdString(ObjGetText(target.Node, Keys::titl)));
-        // Without pages of its own the document is laid out on the writer's
-        // pages with margins of 2 cm.
-        document->print(&writer);
+        // laid out on the writer's pages with margins of 2 cm
+        PrintRichText(*document, writer);
     }
     if (QFileInfo(out).size() <= 0)
         throw ETavError(NewFormat("Die Datei {0} konnte nicht geschrieben werden.", {pdf}));

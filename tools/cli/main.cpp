@@ -25,7 +25,9 @@ const char* Usage =
     "  unpack EIN AUS               Inhalt eines Datenblocks (S, s, P, H) auspacken\n"
     "  text DATEI PFAD              Klartext eines Rich-Texts (PFAD wie G001/T002/F003/frag)\n"
     "  rtf DATEI PFAD               gespeichertes RTF eines Rich-Texts, ausgepackt\n"
-    "  render DATEI PFAD --pdf AUS  Aufgabe (Frage und Antwort) oder einen Text als PDF (A4)\n"
+    "  render DATEI PFAD --pdf AUS [--text-only]\n"
+    "                               Aufgabe (Frage und Antwort) oder einen Text als PDF (A4);\n"
+    "                               --text-only: nur der Fragetext, ohne Titel und Antwort\n"
     "Gemeinsame Option: --password TEXT für kennwortgeschützte Dateien.\n";
 
 struct TCommand {
