@@ -313,7 +313,13 @@ void TToolbarLayout::AdoptNewBars()
         if (isNew && !(QLatin1Char('\n') + designed).contains(line))
             designed += QLatin1Char('\n') + name + QLatin1Char('=') + values;
     }
+    // Also over a change not yet saved: only the new bars are placed.
+    int state = FLayoutState;
+    if (state == 1)
+        FLayoutState = 0;
     Load(added);
+    if (state == 1)
+        FLayoutState = 1;
     emit BarsAdded();
 }
 
