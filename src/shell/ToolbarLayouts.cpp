@@ -19,7 +19,7 @@ namespace {
 const QString ToolbarsSection = QStringLiteral("Toolbars");
 const QString Revision = QStringLiteral("1");
 
-QHash<QString, QString>& DefaultLayouts()
+QHash<QString, QString>& DesignedLayouts()
 {
     static QHash<QString, QString> layouts;
     return layouts;
@@ -253,9 +253,9 @@ QStringList SplitDelimited(const QString& text)
     return items;
 }
 
-QString DefaultToolbarLayout(const QString& settingsName)
+QString DefaultToolbarLayouts(const QString& settingsName)
 {
-    return DefaultLayouts().value(settingsName);
+    return DesignedLayouts().value(settingsName);
 }
 
 TToolbarLayout::TToolbarLayout(TEmptyEditor* window) : QObject(window), FWindow(window)
@@ -294,9 +294,9 @@ void TToolbarLayout::Initialize()
     WatchNewBars();
     FInitialized = true;
     QString settingsName = FWindow->SettingsName();
-    if (!DefaultLayouts().contains(settingsName))
-        DefaultLayouts().insert(settingsName, SaveToString());
-    LoadFromSettings();
+    if (!DesignedLayouts().contains(settingsName))
+        DesignedLayouts().insert(settingsName, SaveToolbarLayoutToString());
+    LoadToolbarLayoutFromRegistry();
 }
 
 void TToolbarLayout::AdoptNewBars()
@@ -305,7 +305,7 @@ void TToolbarLayout::AdoptNewBars()
     QList<QToolBar*> added = WatchNewBars();
     if (added.isEmpty())
         return;
-    QString& designed = DefaultLayouts()[FWindow->SettingsName()];
+    QString& designed = DesignedLayouts()[FWindow->SettingsName()];
     for (const auto& [name, values] : CurrentValues()) {
         bool isNew = std::any_of(added.begin(), added.end(),
                                  [&](QToolBar* bar) { return StoredName(bar) == name; });
@@ -351,7 +351,7 @@ void TToolbarLayout::Apply(const QList<QPair<QString, QString>>& values)
     FWindow->restoreState(WriteWindowState(state));
 }
 
-QString TToolbarLayout::SaveToString() const
+QString TToolbarLayout::SaveToolbarLayoutToString() const
 {
     QStringList lines;
     for (const auto& [name, values] : CurrentValues())
@@ -359,7 +359,7 @@ QString TToolbarLayout::SaveToString() const
     return lines.join(QLatin1Char('\n'));
 }
 
-void TToolbarLayout::LoadFromString(const QString& text)
+void TToolbarLayout::LoadToolbarLayoutFromString(const QString& text)
 {
     QList<QPair<QString, QString>> values;
     for (const QString& line : text.split(QLatin1Char('\n'), Qt::SkipEmptyParts)) {
@@ -370,7 +370,7 @@ void TToolbarLayout::LoadFromString(const QString& text)
     Apply(values);
 }
 
-void TToolbarLayout::LoadFromSettings()
+void TToolbarLayout::LoadToolbarLayoutFromRegistry()
 {
     Load(Bars());
 }
@@ -396,7 +396,7 @@ void TToolbarLayout::Load(const QList<QToolBar*>& bars)
     FLayoutState = -2;
 }
 
-bool TToolbarLayout::SaveToSettings()
+bool TToolbarLayout::SaveToolbarLayoutToRegistry()
 {
     TSettings& settings = AppSettings();
     bool changed = false;
@@ -446,7 +446,7 @@ void TToolbarLayout::PassOn(bool placementToo)
             continue;
         if (placementToo)
             other->LoadPlacement();
-        other->ToolbarLayout().LoadFromSettings();
+        other->ToolbarLayout().LoadToolbarLayoutFromRegistry();
     }
 }
 
@@ -455,7 +455,7 @@ void TToolbarLayout::IdleSave()
     if (FLayoutState <= 0 || IsDraggingToolbar(Bars()))
         return;
     TStateScope scope(FLayoutState, -1, 0);
-    if (SaveToSettings())
+    if (SaveToolbarLayoutToRegistry())
         PassOn(false);
 }
 
@@ -465,16 +465,16 @@ void TToolbarLayout::SaveOnHide()
         return;
     int previous = FLayoutState;
     TStateScope scope(FLayoutState, -1, previous);
-    SaveToSettings();
+    SaveToolbarLayoutToRegistry();
 }
 
 void TToolbarLayout::Reset()
 {
     TStateScope scope(FLayoutState, -1, 0);
     FWindow->DefaultBounds();
-    LoadFromString(DefaultToolbarLayout(FWindow->SettingsName()));
+    LoadToolbarLayoutFromString(DefaultToolbarLayouts(FWindow->SettingsName()));
     FWindow->SavePlacement();
-    SaveToSettings();
+    SaveToolbarLayoutToRegistry();
     PassOn(true);
 }
 
@@ -485,7 +485,8 @@ bool TToolbarLayout::eventFilter(QObject* watched, QEvent* event)
         if (watched == FWindow && FInitialized && !FAdoptPending &&
             qobject_cast<QToolBar*>(static_cast<QChildEvent*>(event)->child())) {
             FAdoptPending = true;
-            QMetaObject::invokeMethod(this, [this] { AdoptNewBars(); }, Qt::QueuedConnection);
+            QMetaObject::invokeMethod(
+                this, [this] { AdoptNewBars(); }, Qt::QueuedConnection);
         }
         break;
     case QEvent::Paint:

@@ -36,13 +36,13 @@ public:
     // class (once per class) and applies the stored one.
     void Initialize();
     // The layout as lines "name=values", joined by line breaks.
-    QString SaveToString() const;
-    void LoadFromString(const QString& text);
+    QString SaveToolbarLayoutToString() const;
+    void LoadToolbarLayoutFromString(const QString& text);
     // The stored layout (bars without a stored value stay where they are);
     // only when idle or just created.
-    void LoadFromSettings();
+    void LoadToolbarLayoutFromRegistry();
     // Writes the values that differ from the stored ones; true if any did.
-    bool SaveToSettings();
+    bool SaveToolbarLayoutToRegistry();
     // Called when the window is idle: a changed layout is stored and the
     // other windows of the class take it over.
     void IdleSave();
@@ -93,4 +93,4 @@ QStringList SplitDelimited(const QString& text);
 
 // The designed layout text kept for a window class ("CatalogEditor"), or
 // empty.
-QString DefaultToolbarLayout(const QString& settingsName);
+QString DefaultToolbarLayouts(const QString& settingsName);

@@ -230,7 +230,8 @@ private slots:
         QVERIFY(standard.startsWith(QStringLiteral("Rev=1|")));
         QString format = Stored(QStringLiteral("FormatBar"));
         QVERIFY2(format.contains(QStringLiteral("|DockedTo=Left|")), qPrintable(format));
-        QVERIFY(!Stored(QStringLiteral("ToolBar@LayoutEditorB")).contains(QStringLiteral("Visible=0")));
+        QVERIFY(
+            !Stored(QStringLiteral("ToolBar@LayoutEditorB")).contains(QStringLiteral("Visible=0")));
         QVERIFY(!Stored(QStringLiteral("SearchBar")).contains(QStringLiteral("Left")));
 
         // A window of the class opened later starts with the stored layout.
@@ -293,7 +294,7 @@ private slots:
         first->addToolBarBreak(Qt::TopToolBarArea);
         first->addToolBar(Qt::TopToolBarArea, Bar(first, "FormatBar"));
         first->addToolBar(Qt::RightToolBarArea, first->StandardToolBar());
-        QString text = first->ToolbarLayout().SaveToString();
+        QString text = first->ToolbarLayout().SaveToolbarLayoutToString();
         QVERIFY2(text.contains(QStringLiteral("FormatBar=Rev=1|Visible=1|DockedTo=Top|")),
                  qPrintable(text));
         QVERIFY(
@@ -301,11 +302,11 @@ private slots:
         // A hand-edited value that does not read leaves the bar where it is.
         TEmptyEditor* second = Open<TLayoutEditorA>();
         QVERIFY(second);
-        second->ToolbarLayout().LoadFromString(text + QStringLiteral("\nnonsense\n"));
-        QCOMPARE(second->ToolbarLayout().SaveToString(), text);
-        second->ToolbarLayout().LoadFromString(
+        second->ToolbarLayout().LoadToolbarLayoutFromString(text + QStringLiteral("\nnonsense\n"));
+        QCOMPARE(second->ToolbarLayout().SaveToolbarLayoutToString(), text);
+        second->ToolbarLayout().LoadToolbarLayoutFromString(
             QStringLiteral("FormatBar=Rev=1|Visible=x|DockedTo=Nowhere|DockRow=-4"));
-        QCOMPARE(second->ToolbarLayout().SaveToString(), text);
+        QCOMPARE(second->ToolbarLayout().SaveToolbarLayoutToString(), text);
     }
 
     void delimitedText_data()
