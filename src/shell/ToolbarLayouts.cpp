@@ -13,6 +13,7 @@
 
 #include <algorithm>
 #include <tuple>
+#include <utility>
 
 namespace {
 
@@ -452,10 +453,12 @@ void TToolbarLayout::PassOn(bool placementToo)
 
 void TToolbarLayout::IdleSave()
 {
-    if (FLayoutState <= 0 || IsDraggingToolbar(Bars()))
+    bool pending = FLayoutState > 0 || FSavedUnpassed;
+    if (!pending || FLayoutState == -1 || IsDraggingToolbar(Bars()))
         return;
-    TStateScope scope(FLayoutState, -1, 0);
-    if (SaveToolbarLayoutToRegistry())
+    TStateScope scope(FLayoutState, -1, FLayoutState == -2 ? -2 : 0);
+    bool unpassed = std::exchange(FSavedUnpassed, false);
+    if (SaveToolbarLayoutToRegistry() || unpassed)
         PassOn(false);
 }
 
@@ -465,7 +468,11 @@ void TToolbarLayout::SaveOnHide()
         return;
     int previous = FLayoutState;
     TStateScope scope(FLayoutState, -1, previous);
-    SaveToolbarLayoutToRegistry();
+    // A change saved here still goes to the other windows when idle.
+    if (SaveToolbarLayoutToRegistry()) {
+        FSavedUnpassed = true;
+        emit Changed();
+    }
 }
 
 void TToolbarLayout::Reset()

@@ -84,6 +84,7 @@ private:
     QSet<QString> FKnownBars;
     bool FInitialized = false;
     bool FAdoptPending = false;
+    bool FSavedUnpassed = false; // saved on hide, not yet passed on
     int FLayoutState = -2;
 };
 

@@ -241,6 +241,18 @@ private slots:
         QVERIFY(third->StandardToolBar()->isHidden());
     }
 
+    void changeSavedOnHideIsPassedOn()
+    {
+        TEmptyEditor* first = Open<TLayoutEditorA>();
+        TEmptyEditor* second = Open<TLayoutEditorA>();
+        QVERIFY(first && second);
+        // Hidden before the window is idle again: stored at once.
+        first->addToolBar(Qt::RightToolBarArea, Bar(first, "FormatBar"));
+        first->hide();
+        QVERIFY(Stored(QStringLiteral("FormatBar")).contains(QStringLiteral("|DockedTo=Right|")));
+        QTRY_COMPARE(second->toolBarArea(Bar(second, "FormatBar")), Qt::RightToolBarArea);
+    }
+
     void resetRestoresTheDesignedLayout()
     {
         TEmptyEditor* first = Open<TLayoutEditorA>();
