@@ -1,6 +1,7 @@
 #include "shell/CommonData.h"
 
 #include "shell/Settings.h"
+#include "shell/Themes.h"
 #include "support/Errors.h"
 
 #include <QApplication>
@@ -128,8 +129,10 @@ void CreateCommonData()
 {
     AppSettings().SetCompanyName(QStringLiteral("Velmora"));
     AppSettings().SetApplicationName(QStringLiteral("Quorvat"));
-    if (!instance)
+    if (!instance) {
         instance = std::make_unique<TCommonData>();
+        LoadTheme();
+    }
     // A program ended by exit() (Qt does so when the display goes away) must
     // store the recent files while the settings still exist: handlers
     // registered after the settings were made run before they are destroyed.

@@ -6,6 +6,8 @@
 #include "shell/HelpCommands.h"
 #include "shell/Images.h"
 #include "shell/Settings.h"
+#include "shell/Themes.h"
+#include "shell/ToolbarLayouts.h"
 #include "shell/ViewCommands.h"
 #include "shell/WindowPlacement.h"
 #include "store/EditActions.h"
@@ -65,6 +67,12 @@ TEmptyEditor::TEmptyEditor(QWidget* parent) : QMainWindow(parent)
     FEditCommands->AddToToolBar(FToolBar);
     statusBar()->setObjectName(QStringLiteral("StatusBar"));
     setAcceptDrops(true);
+    FToolbarLayout = new TToolbarLayout(this);
+    connect(FToolbarLayout, &TToolbarLayout::Changed, this, [this] { ScheduleUpdate(); });
+    connect(FToolbarLayout, &TToolbarLayout::BarsAdded, this,
+            [this] { FViewCommands->ListToolBars(); });
+    ApplyThemeColors();
+    connect(&ThemeNotifier(), &TThemeNotifier::ThemeChanged, this, [this] { ApplyThemeColors(); });
     DefaultBounds();
     connect(qApp, &QApplication::focusChanged, this, [this] { ScheduleUpdate(); });
 }
@@ -74,6 +82,9 @@ TEmptyEditor::~TEmptyEditor()
     // The focus leaves this window while QWidget's destructor runs; by then
     // it is no editor any more.
     disconnect(qApp, nullptr, this, nullptr);
+    // The bars go after this part of the window; nothing may mark them.
+    delete FToolbarLayout;
+    FToolbarLayout = nullptr;
     if (TTavFile* file = File())
         file->RemoveObserver(this);
     editorWindows.erase(std::remove(editorWindows.begin(), editorWindows.end(), this),
@@ -90,8 +101,12 @@ void TEmptyEditor::InitializeEditor()
     // Again now that the window is complete: editors add their own defaults.
     DefaultBounds();
     FViewCommands->ListToolBars();
-    FDefaultLayout = saveState();
-    RunCommand([this] { LoadPlacement(); });
+    // The designed layout is kept before the placement and the stored
+    // layout are applied.
+    RunCommand([this] {
+        FToolbarLayout->Initialize();
+        LoadPlacement();
+    });
     UpdateActions();
 }
 
@@ -281,10 +296,16 @@ void TEmptyEditor::SavePlacement()
 
 void TEmptyEditor::ResetLayout()
 {
-    DefaultBounds();
-    if (!FDefaultLayout.isEmpty())
-        restoreState(FDefaultLayout);
-    SavePlacement();
+    FToolbarLayout->Reset();
+}
+
+void TEmptyEditor::ApplyThemeColors()
+{
+    // Only the background is set here; the rest of the palette keeps
+    // following the application's.
+    QPalette p = palette();
+    p.setColor(QPalette::Window, FormColor());
+    setPalette(p);
 }
 
 // ---------------------------------------------------------------- events
@@ -340,7 +361,10 @@ void TEmptyEditor::hideEvent(QHideEvent* event)
         return;
     Reregister();
     if (FInitialized)
-        RunCommand([this] { SavePlacement(); });
+        RunCommand([this] {
+            SavePlacement();
+            FToolbarLayout->SaveOnHide();
+        });
 }
 
 void TEmptyEditor::changeEvent(QEvent* event)
@@ -400,6 +424,7 @@ void TEmptyEditor::RunIdle()
         UpdateActions();
         IdleWork();
     });
+    RunCommand([this] { FToolbarLayout->IdleSave(); });
 }
 
 void TEmptyEditor::SetContent(QWidget* content)

@@ -21,6 +21,7 @@ class TEditCommands;
 class TFileCommands;
 class THelpCommands;
 class THistoryDropDown;
+class TToolbarLayout;
 class TViewCommands;
 
 // Sources of the edit commands: tree, list, question text, answer text, and
@@ -96,8 +97,10 @@ public:
     void UndoSteps(int count);
     void RedoSteps(int count);
     // The default rectangle and the designed toolbar layout, kept as the
-    // window's placement.
+    // window's placement and passed on to the windows of the same class.
     void ResetLayout();
+    // The toolbar layout of this window (valid after construction).
+    TToolbarLayout& ToolbarLayout() const { return *FToolbarLayout; }
 
 protected:
     // Called by the notification entry for every notification of the
@@ -121,6 +124,8 @@ protected:
 private:
     void Reregister();
     void RunIdle();
+    // The background from the theme.
+    void ApplyThemeColors();
 
     TTavFileRef FFileRef;
     QString FTitle;
@@ -132,7 +137,7 @@ private:
     std::unique_ptr<THelpCommands> FHelpCommands;
     QToolBar* FToolBar = nullptr;
     QLabel* FPlaceholder = nullptr;
-    QByteArray FDefaultLayout;
+    TToolbarLayout* FToolbarLayout = nullptr; // child object
     bool FInitialized = false;
     bool FUpdatePending = false;
     bool FBusy = false;
