@@ -1,5 +1,6 @@
 #include "richedit/RichEditWindow.h"
 
+#include "richedit/PictureDrawing.h"
 #include "richedit/RichTextProperties.h"
 #include "richedit/RtfReader.h"
 #include "richedit/RtfWriter.h"
@@ -428,6 +429,7 @@ void TRichEditWindowBase::Clear()
 TTextDocumentRichEditWindow::TTextDocumentRichEditWindow(QTextDocument* document, bool owns)
     : FDocument(document), FOwns(owns), FCursor(document)
 {
+    InstallPictureDrawing(*document);
 }
 
 TTextDocumentRichEditWindow::~TTextDocumentRichEditWindow()

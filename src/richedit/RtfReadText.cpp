@@ -85,6 +85,11 @@ void TRtfReader::Byte(uint8_t b)
     case TDest::ObjData:
         Nibble(ObjectGroup.Data, ObjDataNibble, b);
         return;
+    case TDest::ObjClass:
+        // the class name is kept as the bytes it came as
+        if (!ConsumeSkip())
+            ObjectGroup.ClassName += char(b);
+        return;
     case TDest::ColorTable:
         ColorTableByte(b);
         return;
@@ -168,7 +173,10 @@ void TRtfReader::Text(QChar ch)
             Fields.back().Inst += ch;
         return;
     case TDest::ObjClass:
-        ObjectGroup.ClassName += char(ch.unicode() & 0xFF);
+        ObjectGroup.ClassName += char(UnicodeToWin1252(ch.unicode()).value_or('?'));
+        return;
+    case TDest::ShapeName:
+        ShapeProperty += ch;
         return;
     case TDest::PnTxtA:
         s.Para.PnTxtA += ch;

@@ -35,11 +35,6 @@ const TKeywordList& TRtfReader::GroupWords()
         // the number text of a numbered paragraph, produced again from the list
         {"pntext", Opens(&TRtfReader::Skip)},
         {"listtext", Opens(&TRtfReader::Skip)},
-        // the picture for readers without shapes: \shppict is read instead
-        {"nonshppict", Opens(&TRtfReader::Skip)},
-        {"shppict", Opens(&TRtfReader::Transparent, true)},
-        {"shp", Opens(&TRtfReader::Transparent)},
-        {"shprslt", Opens(&TRtfReader::Transparent)},
         {"bin", Word(kwBin)},
     };
     return words;
@@ -126,8 +121,11 @@ void TRtfReader::Pop()
     TState old = std::move(Stack.back());
     Stack.pop_back();
     GroupEnded(old);
-    if (Stack.size() == 1)
+    if (Stack.size() == 1) {
         Done = true; // the document group is closed
+        // a last paragraph without \par keeps the format it was given
+        Stack.front().Para = std::move(old.Para);
+    }
 }
 
 void TRtfReader::GroupEnded(const TState& old)
@@ -321,6 +319,10 @@ void TRtfReader::Dispatch(const TKeyword& keyword, int param, bool hasParam)
         return;
     case TDest::Upr:
     case TDest::Skip:
+    case TDest::ShapeInst:
+    case TDest::ShapeProp:
+    case TDest::ShapeName:
+    case TDest::ShapeValue:
         return;
     }
 }

@@ -77,6 +77,10 @@ enum class TDest {
     ListOverrideTable,
     ListOverride,
     Upr,
+    ShapeInst,  // the properties of a shape: only its picture is shown
+    ShapeProp,  // one property (\sp)
+    ShapeName,  // its name (\sn)
+    ShapeValue, // its value (\sv)
 };
 
 // The control words that a handler tells apart. Words that only open a
@@ -303,6 +307,10 @@ private:
     bool InObject = false;
     int ObjDataNibble = -1;
     TPict Pict;
+    // shapes: the picture of a floating shape is shown inline at its anchor
+    QString ShapeProperty;
+    bool ShapePictureShown = false;
+    bool ShpPictRead = false; // a \shppict came, its \nonshppict copy is not needed
     // table rows
     std::vector<int> RowCells;
     // list tables
@@ -427,6 +435,16 @@ private:
     void OpenObjClass(const TWord&);
     void OpenObjData(const TWord&);
     void OpenResult(const TWord&);
+    void OpenShape(const TWord&);
+    void OpenShapeInst(const TWord&);
+    void OpenShapeProp(const TWord&);
+    void OpenShapeName(const TWord&);
+    void OpenShapeValue(const TWord&);
+    void OpenShapeResult(const TWord&);
+    void OpenShpPict(const TWord&);
+    void OpenNonShpPict(const TWord&);
+    // True where a picture ending in `parent` is shown.
+    bool ShowsPicture(const TState& parent) const;
     void PictWord(const TWord& w);
     void ObjectWord(const TWord& w);
     void Binary(int count);
