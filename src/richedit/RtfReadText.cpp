@@ -237,6 +237,13 @@ void TRtfReader::Texts(std::string_view bytes)
 // Resolves a pending paragraph break or cell separator before new content.
 void TRtfReader::BeforeContent()
 {
+    if (!Plain && S().Para.InTable && !AfterRowText) {
+        if (!InRow)
+            StartRow();
+        EnsureColumn();
+    } else if (AfterRow) {
+        LeaveTable();
+    }
     if (PendingBreak) {
         Flush();
         NewBlock();

@@ -46,7 +46,7 @@ const TKeyword& TRtfReader::FindKeyword(std::string_view word)
         std::unordered_map<std::string_view, TKeyword> m;
         for (const TKeywordList* list :
              {&GroupWords(), &TextWords(), &FontWords(), &ListWords(), &CharacterWords(),
-              &ParagraphWords(), &FieldWords(), &PictureWords()})
+              &ParagraphWords(), &TableWords(), &FieldWords(), &PictureWords()})
             for (const auto& [name, keyword] : *list) {
                 [[maybe_unused]] bool added = m.emplace(name, keyword).second;
                 assert(added && "a control word in two word lists");
@@ -337,8 +337,8 @@ void TRtfReader::Finish()
     Flush();
     if (PendingBreak)
         PendingBreak = false; // the last paragraph mark closes the last paragraph
-    else if (ReplaceAll)
-        ApplyParagraph(S().Para, false);
+    else if (ReplaceAll && !AfterRow)
+        ApplyParagraph(S().Para);
 }
 
 } // namespace RtfRead

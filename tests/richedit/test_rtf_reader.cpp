@@ -35,13 +35,13 @@ QTextCharFormat FormatAt(QTextDocument& d, int position)
     return c.charFormat();
 }
 
-// Paragraphs joined by \n, line breaks as |, every other character as it stands.
+// Paragraphs joined by \n, line breaks as |, the cells of a table row by
+// tabs, every other character as it stands.
 QString PlainText(QTextDocument& d)
 {
-    QStringList paragraphs;
-    for (QTextBlock b = d.begin(); b.isValid(); b = b.next())
-        paragraphs << b.text().replace(QChar::LineSeparator, QLatin1Char('|'));
-    return paragraphs.join(QLatin1Char('\n'));
+    return DocumentText(d)
+        .replace(QChar::LineSeparator, QLatin1Char('|'))
+        .replace(QChar::ParagraphSeparator, QLatin1Char('\n'));
 }
 
 } // namespace
@@ -286,10 +286,6 @@ TEST(RtfReader, PlainTextMatchesTheDocument)
     for (const std::string& rtf : inputs) {
         QTextDocument d;
         ReadRtf(d, rtf, {false});
-        QStringList paragraphs;
-        for (QTextBlock b = d.begin(); b.isValid(); b = b.next())
-            paragraphs << b.text();
-        QString expected = paragraphs.join(QChar::ParagraphSeparator);
-        EXPECT_EQ(ReadRtfText(rtf), expected) << rtf.substr(0, 200);
+        EXPECT_EQ(ReadRtfText(rtf), DocumentText(d)) << rtf.substr(0, 200);
     }
 }
