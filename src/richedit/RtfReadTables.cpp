@@ -40,6 +40,13 @@ QTextFrameFormat::BorderStyle QtBorderStyle(int kind)
     }
 }
 
+// Cells covered by a merge are empty where word processors write them; a
+// covered cell with text of its own is not merged, so that no text moves.
+bool Empty(const QTextTableCell& cell)
+{
+    return cell.isValid() && cell.firstPosition() == cell.lastPosition();
+}
+
 // Line width in layout units (pixels at 96 per inch); a visible line is at
 // least one pixel wide on screen.
 double BorderWidth(const TBorder& b)
@@ -260,6 +267,9 @@ void TRtfReader::Row()
     if (TableRow == 0 && Table->rows() == 1) {
         // the table has as many columns as its first row has cells
         int used = std::max(1, TableColumn + (ParagraphHasContent ? 1 : 0));
+        for (int c = used; c < Table->columns(); ++c)
+            if (!Empty(Table->cellAt(0, c)))
+                used = c + 1; // never a column with text
         if (used < Table->columns())
             Table->removeColumns(used, Table->columns() - used);
     }
@@ -370,7 +380,7 @@ void TRtfReader::FormatRow()
         else if (merge == 4 && VMergeStart[size_t(c)] >= 0 && VMergeStart[size_t(c)] < TableRow) {
             int start = VMergeStart[size_t(c)];
             QTextTableCell top = Table->cellAt(start, c);
-            if (top.column() == c)
+            if (top.column() == c && Empty(Table->cellAt(TableRow, c)))
                 Table->mergeCells(start, c, TableRow - start + 1, top.columnSpan());
         } else if (merge != 4)
             VMergeStart[size_t(c)] = -1;
@@ -382,7 +392,10 @@ void TRtfReader::FormatRow()
         while (c + span < int(RowDef.Cells.size()) && RowDef.Cells[size_t(c + span)].Merge == 2)
             ++span;
         QTextTableCell cell = Table->cellAt(TableRow, c);
-        if (span > 1 && cell.row() == TableRow && cell.rowSpan() == 1)
+        bool empty = true;
+        for (int k = 1; k < span; ++k)
+            empty = empty && Empty(Table->cellAt(TableRow, c + k));
+        if (span > 1 && empty && cell.row() == TableRow && cell.rowSpan() == 1)
             Table->mergeCells(TableRow, c, 1, span);
         c += span - 1;
     }

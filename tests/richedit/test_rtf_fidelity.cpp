@@ -175,3 +175,13 @@ TEST(RtfFidelity, TableTextCountsLikeTheControl)
                           R"(\cell\row\pard Y\par})"),
               QString("X") + QChar::ParagraphSeparator + "a\tb" + QChar::ParagraphSeparator + "Y");
 }
+
+// No text is lost where a first row ends oddly: the last cell's text ended
+// by a page break keeps its column (found by fuzzing).
+TEST(RtfFidelity, OddRowsKeepTheirText)
+{
+    QTextDocument document;
+    ReadRtf(document,
+            R"({\rtf1\trowd\cellx1000\cellx2000\cellx3000\pard\intbl a\cell b\page\row})");
+    EXPECT_EQ(DocumentText(document), "a\tb");
+}
