@@ -15,6 +15,7 @@
 #include <QPdfWriter>
 #include <QProcess>
 #include <QRegularExpression>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTextDocument>
 
@@ -94,10 +95,18 @@ QStringList Encodings(const QString& list)
     return encodings;
 }
 
+bool PopplerMissing()
+{
+    return QStandardPaths::findExecutable("pdffonts").isEmpty() ||
+           QStandardPaths::findExecutable("pdfimages").isEmpty();
+}
+
 } // namespace
 
 TEST(PictureOutput, MetafilesPrintAsVectorsAndText)
 {
+    if (PopplerMissing())
+        GTEST_SKIP() << "pdffonts or pdfimages not installed";
     TPdf pdf = Print(MetafilePictures());
     // the word of the metafile is text with its font, not pixels
     EXPECT_TRUE(pdf.Fonts.contains(QRegularExpression("Arial|Liberation|Sans")))
@@ -110,6 +119,8 @@ TEST(PictureOutput, MetafilesPrintAsVectorsAndText)
 
 TEST(PictureOutput, PngStaysLosslessJpegStaysJpeg)
 {
+    if (PopplerMissing())
+        GTEST_SKIP() << "pdffonts or pdfimages not installed";
     std::string png =
         "{\\rtf1\\ansi {\\pict\\pngblip\\picwgoal900\\pichgoal600 " + Hex(Encoded("PNG")) + "}}";
     QStringList encodings = Encodings(Print(png).Images);
