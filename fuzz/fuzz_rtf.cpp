@@ -1,7 +1,7 @@
 // Reads arbitrary bytes as RTF, checks the text read without a document
 // against the document's, writes the document back in both object modes and
-// reads that again; runs the plain-text conversion and the load filter. Nothing may crash, hang or
-// leak whatever the input.
+// reads that again (tables, shapes and EMF pictures included); runs the plain-text conversion and
+// the load filter. Nothing may crash, hang or leak whatever the input.
 #include "QtFuzzInit.h"
 #include "richedit/RichEditText.h"
 #include "richedit/RtfReader.h"
@@ -12,6 +12,8 @@
 #include <QPainter>
 #include <QTextBlock>
 #include <QTextDocument>
+#include <QTextFrame>
+#include <QTextTable>
 
 #include <cstdint>
 #include <string_view>
@@ -29,15 +31,25 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     options.RenderPictures = false;
     QTextDocument document;
     ReadRtf(document, rtf, options);
-    // The text read without a document is the document's text.
-    QString text;
-    for (QTextBlock b = document.begin(); b.isValid(); b = b.next()) {
-        if (b != document.begin())
-            text += QChar::ParagraphSeparator;
-        text += b.text();
+    // The text read without a document is the document's text. Malformed
+    // tables (rows with more cells than the first, text after a row) may
+    // place cell and paragraph separators differently: there the characters
+    // between the separators must agree.
+    QString text = DocumentText(document);
+    QString plain = ReadRtfText(rtf);
+    if (plain != text) {
+        bool tables = false;
+        for (QTextFrame* frame : document.rootFrame()->childFrames())
+            tables = tables || qobject_cast<QTextTable*>(frame);
+        auto bare = [](QString s) {
+            s.remove(QLatin1Char('\t'));
+            s.remove(QChar::ParagraphSeparator);
+            s.remove(QChar::LineSeparator);
+            return s;
+        };
+        if (!tables || bare(plain) != bare(text))
+            __builtin_trap();
     }
-    if (ReadRtfText(rtf) != text)
-        __builtin_trap();
     for (TRtfObjectMode mode : {TRtfObjectMode::Blanks, TRtfObjectMode::Groups}) {
         TRtfWriteOptions write;
         write.Objects = mode;

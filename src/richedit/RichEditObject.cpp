@@ -1,5 +1,7 @@
 #include "richedit/RichEditObject.h"
 
+#include "richedit/Emf.h"
+
 #include "support/MulDiv.h"
 
 #include <QImage>
@@ -62,6 +64,17 @@ QSize OwnNaturalTwips(TPictureKind kind, const QByteArray& data, QImage* decoded
         return QSize(1440, 1440);
     QSize h = ImageNaturalSizeHimetric(image);
     return QSize(MulDiv(h.width(), 1440, 2540), MulDiv(h.height(), 1440, 2540));
+}
+
+// True when a displayed size of `extent` HIMETRIC is what a percent of
+// `scale` rounded from it says of a natural size of `natural` twips.
+bool AgreesWithScale(int extent, int natural, int scale)
+{
+    if (extent <= 0)
+        return false;
+    int64_t naturalHimetric = MulDiv(natural, 2540, 1440);
+    int64_t scaled = naturalHimetric * scale / 100;
+    return std::abs(extent - scaled) <= naturalHimetric / 200 + 2;
 }
 
 std::atomic<quint64> ResourceCounter{0};
@@ -173,10 +186,23 @@ QTextImageFormat MakePictureFormat(TPictureKind kind, const QByteArray& data,
     }
     int scaleX = sizes.ScaleX > 0 ? sizes.ScaleX : 100;
     int scaleY = sizes.ScaleY > 0 ? sizes.ScaleY : 100;
-    int displayW = ClampTwips(ClampTwips(w) * int64_t(scaleX) / 100);
-    int displayH = ClampTwips(ClampTwips(h) * int64_t(scaleY) / 100);
-    format.setProperty(ExtentX, MulDiv(displayW, 2540, 1440));
-    format.setProperty(ExtentY, MulDiv(displayH, 2540, 1440));
+    int displayW = ClampTwips(MulDiv(ClampTwips(w), scaleX, 100));
+    int displayH = ClampTwips(MulDiv(ClampTwips(h), scaleY, 100));
+    int extentX = MulDiv(displayW, 2540, 1440), extentY = MulDiv(displayH, 2540, 1440);
+    if (kind == pkWmf || kind == pkEmf) {
+        // Picture blocks store the displayed size itself in \picw and \pich and
+        // the percent rounded from it; where they agree, the exact size is
+        // kept, so that sizes do not drift over loading and saving.
+        if (AgreesWithScale(sizes.PicW, ClampTwips(w), scaleX) &&
+            AgreesWithScale(sizes.PicH, ClampTwips(h), scaleY)) {
+            extentX = sizes.PicW;
+            extentY = sizes.PicH;
+            displayW = ClampTwips(MulDiv(extentX, 1440, 2540));
+            displayH = ClampTwips(MulDiv(extentY, 1440, 2540));
+        }
+    }
+    format.setProperty(ExtentX, extentX);
+    format.setProperty(ExtentY, extentY);
     format.setWidth(displayW / 15.0);
     format.setHeight(displayH / 15.0);
     AddResource(format, document);
@@ -286,6 +312,8 @@ QImage RenderObjectPicture(const QTextFormat& format, QSize size, const QTextDoc
     switch (kind) {
     case pkWmf:
         return WmfRender(Span(data), size);
+    case pkEmf:
+        return EmfRender(Span(data), size);
     case pkDib:
     case pkPng:
     case pkJpeg: {

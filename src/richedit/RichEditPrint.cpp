@@ -1,5 +1,7 @@
 #include "richedit/RichEditPrint.h"
 
+#include "richedit/PictureDrawing.h"
+
 #include <QAbstractTextDocumentLayout>
 #include <QImage>
 #include <QPagedPaintDevice>
@@ -215,6 +217,8 @@ QTextDocument* CloneForDevice(const QTextDocument& document)
     clone->setUseDesignMetrics(true);
     // fonts, tab stops and pictures resolved at the layout's resolution
     clone->documentLayout()->setPaintDevice(LayoutDevice());
+    // pictures on paper as vectors and lossless bitmaps, as in the original
+    InstallPictureDrawing(*clone);
     // the numbers before any paragraph leaves its list
     std::vector<std::pair<int, QString>> markers;
     for (QTextBlock b = clone->begin(); b.isValid(); b = b.next())

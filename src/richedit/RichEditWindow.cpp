@@ -1,5 +1,6 @@
 #include "richedit/RichEditWindow.h"
 
+#include "richedit/PictureDrawing.h"
 #include "richedit/RichTextProperties.h"
 #include "richedit/RtfReader.h"
 #include "richedit/RtfWriter.h"
@@ -10,6 +11,7 @@
 #include <QTextBlock>
 #include <QTextDocument>
 #include <QTextList>
+#include <QTextTable>
 
 #include <cmath>
 
@@ -24,6 +26,21 @@ uint32_t ColorRef(const QColor& c)
 QColor FromColorRef(uint32_t c)
 {
     return QColor(int(c & 0xFF), int((c >> 8) & 0xFF), int((c >> 16) & 0xFF));
+}
+
+// A table's marks read as the control's text of a row: a tab between
+// cells, a paragraph break before and after each row.
+QChar TableMark(const QTextDocument& document, int position)
+{
+    if (document.characterAt(position).unicode() == 0xFDD1)
+        return QLatin1Char('\r');
+    QTextCursor c(const_cast<QTextDocument*>(&document));
+    c.setPosition(position + 1);
+    QTextTable* table = c.currentTable();
+    if (!table)
+        return QLatin1Char('\r');
+    QTextTableCell cell = table->cellAt(position + 1);
+    return cell.column() == 0 ? QLatin1Char('\r') : QLatin1Char('\t');
 }
 
 int Twips(double px)
@@ -428,6 +445,7 @@ void TRichEditWindowBase::Clear()
 TTextDocumentRichEditWindow::TTextDocumentRichEditWindow(QTextDocument* document, bool owns)
     : FDocument(document), FOwns(owns), FCursor(document)
 {
+    InstallPictureDrawing(*document);
 }
 
 TTextDocumentRichEditWindow::~TTextDocumentRichEditWindow()
@@ -750,15 +768,17 @@ QString TTextDocumentRichEditWindow::GetTextRange(int start, int end)
     end = end < 0 ? length : std::clamp(end, start, length);
     if (start >= end)
         return {};
-    QTextCursor c(FDocument);
-    c.setPosition(start);
-    c.setPosition(end, QTextCursor::KeepAnchor);
-    QString text = c.selectedText();
-    for (QChar& ch : text) {
+    // the characters as they stand (a cursor would widen a range that ends
+    // inside a table to whole cells)
+    QString text = FDocument->toRawText().mid(start, end - start);
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        QChar& ch = text[i];
         if (ch == QChar::ParagraphSeparator)
             ch = QLatin1Char('\r');
         else if (ch == QChar::LineSeparator)
             ch = QChar(0x0B);
+        else if (ch.unicode() == 0xFDD0 || ch.unicode() == 0xFDD1)
+            ch = TableMark(*FDocument, start + int(i));
     }
     return text;
 }

@@ -25,6 +25,11 @@ enum Property : int {
     ListText, // QString: the list number or bullet as the writing program showed it
     // list formats
     ListStart = QTextFormat::UserProperty + 30, // first number (Qt 6.4 has no start of its own)
+    // tables (as rows of RTF read them; the writer writes them back)
+    TableColumns = QTextFormat::UserProperty + 35, // QString "cellx;cellx;..." twips, on the table
+    TableRowLeft,                                  // \trleft, twips, on the table
+    TableRowGap,                                   // \trgaph, twips, on the table
+    CellBorders, // QString "kind,width,#rrggbb;" top, left, bottom, right; on a cell
     // embedded pictures and objects (on the QTextImageFormat of the object character)
     PictureKind = QTextFormat::UserProperty + 40, // TPictureKind
     PictureData,     // QByteArray: metafile records (no placeable header) or file bytes

@@ -1,5 +1,4 @@
-// Paragraph formats, table rows (a row is one paragraph whose cells are
-// separated by tabs) and the ends of paragraphs.
+// Paragraph formats and the ends of paragraphs.
 
 #include "richedit/RtfReaderCore.h"
 
@@ -43,8 +42,6 @@ const TKeywordList& TRtfReader::ParagraphWords()
         {"pagebb", Word(kwPagebb, h)},
         {"ls", Word(kwLs, h)},
         {"ilvl", Word(kwIlvl, h)},
-        {"trowd", Word(kwTrowd, &TRtfReader::TableRowWord)},
-        {"cellx", Word(kwCellx, &TRtfReader::TableRowWord)},
     };
     return words;
 }
@@ -93,6 +90,7 @@ void TRtfReader::ParagraphWord(const TWord& w)
         return;
     case kwIntbl:
         p.InTable = w.On();
+        AfterRowText = false;
         return;
     case kwPagebb:
         p.PageBreakBefore = w.On();
@@ -108,22 +106,7 @@ void TRtfReader::ParagraphWord(const TWord& w)
     }
 }
 
-void TRtfReader::TableRowWord(const TWord& w)
-{
-    switch (w.Kw) {
-    case kwTrowd:
-        RowCells.clear();
-        return;
-    case kwCellx:
-        if (RowCells.size() < MaxTabs)
-            RowCells.push_back(ClampTwips(w.Param, 0));
-        return;
-    default:
-        return;
-    }
-}
-
-QTextBlockFormat TRtfReader::BlockFormat(const TPara& p, bool tableRow) const
+QTextBlockFormat TRtfReader::BlockFormat(const TPara& p) const
 {
     QTextBlockFormat f;
     static const Qt::Alignment aligns[] = {Qt::AlignLeft, Qt::AlignHCenter, Qt::AlignRight,
@@ -164,15 +147,6 @@ QTextBlockFormat TRtfReader::BlockFormat(const TPara& p, bool tableRow) const
         }
         f.setProperty(TabStops, text);
     }
-    if (tableRow && !RowCells.empty()) {
-        QString text;
-        for (int x : RowCells) {
-            text += QString::number(x) + QLatin1Char(';');
-            if (p.Tabs.empty())
-                tabs << QTextOption::Tab(x / 15.0, QTextOption::LeftTab);
-        }
-        f.setProperty(TableCells, text);
-    }
     if (!tabs.isEmpty())
         f.setTabPositions(tabs);
     if (p.PageBreakBefore || PageBreakNext)
@@ -180,13 +154,13 @@ QTextBlockFormat TRtfReader::BlockFormat(const TPara& p, bool tableRow) const
     return f;
 }
 
-void TRtfReader::ApplyParagraph(const TPara& p, bool tableRow)
+void TRtfReader::ApplyParagraph(const TPara& p)
 {
     if (Plain) {
         PageBreakNext = false;
         return;
     }
-    QTextBlockFormat f = BlockFormat(p, tableRow);
+    QTextBlockFormat f = BlockFormat(p);
     PageBreakNext = false;
     int kind = 0;
     QTextListFormat lf = ListFormat(p, &kind);
@@ -219,7 +193,7 @@ void TRtfReader::ApplyParagraph(const TPara& p, bool tableRow)
     }
 }
 
-void TRtfReader::EndParagraph(bool tableRow)
+void TRtfReader::EndParagraph()
 {
     if (PendingBreak) {
         // the previous paragraph mark ended an empty paragraph
@@ -228,7 +202,7 @@ void TRtfReader::EndParagraph(bool tableRow)
         PendingBreak = false;
     }
     Flush();
-    ApplyParagraph(S().Para, tableRow);
+    ApplyParagraph(S().Para);
     if (!Plain)
         Cursor.setBlockCharFormat(CharFormat(S().Char));
     PendingBreak = true;
@@ -243,28 +217,15 @@ void TRtfReader::Paragraph()
         Text(QChar(0x2028));
         return;
     }
-    EndParagraph(false);
+    LeaveTable();
+    EndParagraph();
 }
 
 void TRtfReader::PageBreak()
 {
     if (ParagraphHasContent)
-        EndParagraph(false);
+        EndParagraph();
     PageBreakNext = true;
-}
-
-void TRtfReader::Cell()
-{
-    if (PendingCell)
-        BeforeContent();
-    PendingCell = true;
-    ParagraphHasContent = true;
-}
-
-void TRtfReader::Row()
-{
-    PendingCell = false;
-    EndParagraph(true);
 }
 
 } // namespace RtfRead

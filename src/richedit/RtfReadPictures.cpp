@@ -3,6 +3,7 @@
 
 #include "richedit/RtfReaderCore.h"
 
+#include "richedit/Emf.h"
 #include "richedit/RichTextProperties.h"
 #include "richedit/Wmf.h"
 
@@ -20,6 +21,14 @@ const TKeywordList& TRtfReader::PictureWords()
         {"objclass", Opens(&TRtfReader::OpenObjClass, true)},
         {"objdata", Opens(&TRtfReader::OpenObjData, true)},
         {"result", Opens(&TRtfReader::OpenResult)},
+        {"shp", Opens(&TRtfReader::OpenShape)},
+        {"shpinst", Opens(&TRtfReader::OpenShapeInst, true)},
+        {"sp", Opens(&TRtfReader::OpenShapeProp)},
+        {"sn", Opens(&TRtfReader::OpenShapeName)},
+        {"sv", Opens(&TRtfReader::OpenShapeValue)},
+        {"shprslt", Opens(&TRtfReader::OpenShapeResult)},
+        {"shppict", Opens(&TRtfReader::OpenShpPict, true)},
+        {"nonshppict", Opens(&TRtfReader::OpenNonShpPict)},
         {"wmetafile", Word(kwPictKind, nullptr, pkWmf)},
         {"emfblip", Word(kwPictKind, nullptr, pkEmf)},
         {"pngblip", Word(kwPictKind, nullptr, pkPng)},
@@ -76,6 +85,69 @@ void TRtfReader::OpenObjData(const TWord&)
 void TRtfReader::OpenResult(const TWord&)
 {
     SetDest(S().Dest == TDest::Object ? TDest::Text : TDest::Skip);
+}
+
+// A floating shape: the control has none, so its picture (the "pib"
+// property) is shown inline where the shape is anchored, and the shape's
+// result (a copy for readers without shapes) is then left out.
+void TRtfReader::OpenShape(const TWord&)
+{
+    if (!IsTextDest(S().Dest)) {
+        SetDest(TDest::Skip);
+        return;
+    }
+    ShapePictureShown = false;
+}
+
+void TRtfReader::OpenShapeInst(const TWord&)
+{
+    SetDest(IsTextDest(S().Dest) ? TDest::ShapeInst : TDest::Skip);
+}
+
+void TRtfReader::OpenShapeProp(const TWord&)
+{
+    SetDest(S().Dest == TDest::ShapeInst ? TDest::ShapeProp : TDest::Skip);
+}
+
+void TRtfReader::OpenShapeName(const TWord&)
+{
+    SetDest(S().Dest == TDest::ShapeProp ? TDest::ShapeName : TDest::Skip);
+    ShapeProperty.clear();
+}
+
+void TRtfReader::OpenShapeValue(const TWord&)
+{
+    SetDest(S().Dest == TDest::ShapeProp ? TDest::ShapeValue : TDest::Skip);
+}
+
+void TRtfReader::OpenShapeResult(const TWord&)
+{
+    if (!IsTextDest(S().Dest) || ShapePictureShown)
+        SetDest(TDest::Skip);
+}
+
+// Word processors write a picture twice: \shppict for readers with shapes,
+// \nonshppict (a metafile) for the others. The second is read only when
+// the first is missing.
+void TRtfReader::OpenShpPict(const TWord&)
+{
+    if (IsTextDest(S().Dest))
+        ShpPictRead = true;
+    else
+        SetDest(TDest::Skip);
+}
+
+void TRtfReader::OpenNonShpPict(const TWord&)
+{
+    if (!IsTextDest(S().Dest) || ShpPictRead)
+        SetDest(TDest::Skip);
+    ShpPictRead = false;
+}
+
+bool TRtfReader::ShowsPicture(const TState& parent) const
+{
+    return IsTextDest(parent.Dest) ||
+           (parent.Dest == TDest::ShapeValue && ShapeProperty.trimmed() == QLatin1String("pib"));
 }
 
 void TRtfReader::PictWord(const TWord& w)
@@ -144,8 +216,10 @@ void TRtfReader::Nibble(QByteArray& data, int& high, uint8_t b)
 
 void TRtfReader::PictureEnded(const TState& parent)
 {
-    if (Pict.Kind == pkNone || !IsTextDest(parent.Dest))
+    if (Pict.Kind == pkNone || !ShowsPicture(parent))
         return;
+    if (parent.Dest == TDest::ShapeValue)
+        ShapePictureShown = true;
     if (Plain) {
         ObjectGroup.Emitted = ObjectGroup.Emitted || InObject;
         InsertObject(QTextImageFormat());
@@ -158,8 +232,18 @@ void TRtfReader::PictureEnded(const TState& parent)
         if (WmfHasPlaceableHeader(span))
             data = data.mid(TWmfPlaceableHeader::Size);
     }
+    TPictureKind kind = Pict.Kind;
+    if (kind == pkEmf) {
+        // stored as metafile records that draw the same picture
+        TBytes wmf = WmfFromEmf(
+            TByteSpan(reinterpret_cast<const uint8_t*>(data.constData()), size_t(data.size())));
+        if (!wmf.empty()) {
+            data = QByteArray(reinterpret_cast<const char*>(wmf.data()), qsizetype(wmf.size()));
+            kind = pkWmf;
+        }
+    }
     QTextImageFormat format = MakePictureFormat(
-        Pict.Kind, data, Pict.Sizes, Options.RenderPictures ? Cursor.document() : nullptr);
+        kind, data, Pict.Sizes, Options.RenderPictures ? Cursor.document() : nullptr);
     if (InObject && !ObjectGroup.Emitted) {
         AddObjectProperties(format);
         ObjectGroup.Emitted = true;
@@ -181,7 +265,7 @@ void TRtfReader::AddObjectProperties(QTextImageFormat& format)
 {
     auto span = TByteSpan(reinterpret_cast<const uint8_t*>(ObjectGroup.Data.constData()),
                           size_t(ObjectGroup.Data.size()));
-    QByteArray name = ObjectGroup.ClassName.trimmed();
+    QByteArray name = ObjectGroup.ClassName;
     if (name.isEmpty())
         name = QByteArray::fromStdString(ClassNameFromOle1Data(span));
     format.setProperty(ObjectClassId, ClassIdFromOle1Data(span).ToBytes());

@@ -86,6 +86,11 @@ void TRtfReader::Byte(uint8_t b)
     case TDest::ObjData:
         Nibble(ObjectGroup.Data, ObjDataNibble, b);
         return;
+    case TDest::ObjClass:
+        // the class name is kept as the bytes it came as
+        if (!ConsumeSkip())
+            ObjectGroup.ClassName += char(b);
+        return;
     case TDest::ColorTable:
         ColorTableByte(b);
         return;
@@ -219,7 +224,10 @@ void TRtfReader::Text(QChar ch)
             Fields.back().Inst += ch;
         return;
     case TDest::ObjClass:
-        ObjectGroup.ClassName += char(ch.unicode() & 0xFF);
+        ObjectGroup.ClassName += char(UnicodeToWin1252(ch.unicode()).value_or('?'));
+        return;
+    case TDest::ShapeName:
+        ShapeProperty += ch;
         return;
     case TDest::PnTxtA:
         s.Para.PnTxtA += ch;
@@ -297,6 +305,13 @@ void TRtfReader::Texts(std::string_view bytes)
 // Resolves a pending paragraph break or cell separator before new content.
 void TRtfReader::BeforeContent()
 {
+    if (!Plain && S().Para.InTable && !AfterRowText) {
+        if (!InRow)
+            StartRow();
+        EnsureColumn();
+    } else if (AfterRow) {
+        LeaveTable();
+    }
     if (PendingBreak) {
         Flush();
         NewBlock();

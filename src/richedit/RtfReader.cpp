@@ -35,11 +35,6 @@ const TKeywordList& TRtfReader::GroupWords()
         // the number text of a numbered paragraph, produced again from the list
         {"pntext", Opens(&TRtfReader::OpenListText)},
         {"listtext", Opens(&TRtfReader::OpenListText)},
-        // the picture for readers without shapes: \shppict is read instead
-        {"nonshppict", Opens(&TRtfReader::Skip)},
-        {"shppict", Opens(&TRtfReader::Transparent, true)},
-        {"shp", Opens(&TRtfReader::Transparent)},
-        {"shprslt", Opens(&TRtfReader::Transparent)},
         {"bin", Word(kwBin)},
     };
     return words;
@@ -51,7 +46,7 @@ const TKeyword& TRtfReader::FindKeyword(std::string_view word)
         std::unordered_map<std::string_view, TKeyword> m;
         for (const TKeywordList* list :
              {&GroupWords(), &TextWords(), &FontWords(), &ListWords(), &CharacterWords(),
-              &ParagraphWords(), &FieldWords(), &PictureWords()})
+              &ParagraphWords(), &TableWords(), &FieldWords(), &PictureWords()})
             for (const auto& [name, keyword] : *list) {
                 [[maybe_unused]] bool added = m.emplace(name, keyword).second;
                 assert(added && "a control word in two word lists");
@@ -126,8 +121,11 @@ void TRtfReader::Pop()
     TState old = std::move(Stack.back());
     Stack.pop_back();
     GroupEnded(old);
-    if (Stack.size() == 1)
+    if (Stack.size() == 1) {
         Done = true; // the document group is closed
+        // a last paragraph without \par keeps the format it was given
+        Stack.front().Para = std::move(old.Para);
+    }
 }
 
 void TRtfReader::GroupEnded(const TState& old)
@@ -330,6 +328,10 @@ void TRtfReader::Dispatch(const TKeyword& keyword, int param, bool hasParam)
     case TDest::Upr:
     case TDest::Skip:
     case TDest::FontAltName:
+    case TDest::ShapeInst:
+    case TDest::ShapeProp:
+    case TDest::ShapeName:
+    case TDest::ShapeValue:
         return;
     }
 }
@@ -344,8 +346,8 @@ void TRtfReader::Finish()
     Flush();
     if (PendingBreak)
         PendingBreak = false; // the last paragraph mark closes the last paragraph
-    else if (ReplaceAll)
-        ApplyParagraph(S().Para, false);
+    else if (ReplaceAll && !AfterRow)
+        ApplyParagraph(S().Para);
 }
 
 } // namespace RtfRead

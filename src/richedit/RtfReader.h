@@ -45,5 +45,9 @@ void InsertRtf(QTextCursor& cursor, std::string_view rtf, const TRtfReadOptions&
 // The text alone, as ReadRtf would give it without building a document:
 // paragraphs separated by U+2029, line breaks U+2028, objects U+FFFC.
 QString ReadRtfText(std::string_view rtf);
+// The text of a document in the same form: paragraphs separated by U+2029,
+// the cells of a table row by tabs (merged cells counting as the cells they
+// cover), each row a paragraph.
+QString DocumentText(const QTextDocument& document);
 // True when the data starts like RTF ("{\rtf", leading white space allowed).
 bool LooksLikeRtf(std::string_view data);

@@ -9,7 +9,8 @@
 //   RtfReadFonts.cpp       font and colour tables
 //   RtfReadLists.cpp       list and list-override tables, \pn numbering
 //   RtfReadCharacter.cpp   character formats
-//   RtfReadParagraph.cpp   paragraph formats, table rows, paragraph ends
+//   RtfReadParagraph.cpp   paragraph formats, paragraph ends
+//   RtfReadTables.cpp      table rows: cells, borders, shading, merged cells
 //   RtfReadFields.cpp      fields and \upr groups
 //   RtfReadPictures.cpp    pictures, \object groups and \bin data
 // A keyword either opens a destination (`Open`, in any destination but a
@@ -28,6 +29,7 @@
 #include <QTextCharFormat>
 #include <QTextCursor>
 #include <QTextList>
+#include <QTextTable>
 
 #include <algorithm>
 #include <cstdint>
@@ -78,7 +80,11 @@ enum class TDest {
     ListOverrideTable,
     ListOverride,
     Upr,
-    ListText, // \listtext, \pntext: the number or bullet as shown
+    ListText,   // \listtext, \pntext: the number or bullet as shown
+    ShapeInst,  // the properties of a shape: only its picture is shown
+    ShapeProp,  // one property (\sp)
+    ShapeName,  // its name (\sn)
+    ShapeValue, // its value (\sv)
 };
 
 // The control words that a handler tells apart. Words that only open a
@@ -139,6 +145,17 @@ enum TKw : int {
     // table rows
     kwTrowd,
     kwCellx,
+    kwTrleft,
+    kwTrgaph,
+    kwRowAlign,   // Arg: 0 left, 1 centre, 2 right
+    kwBorderSide, // Arg: TBorderSide | cell 0, row 0x10, paragraph 0x20
+    kwBorderKind, // Arg: TBorderKind
+    kwBrdrw,
+    kwBrdrcf,
+    kwClcbpat,
+    kwClshdng,
+    kwCellMerge,  // Arg: 1 \clmgf, 2 \clmrg, 3 \clvmgf, 4 \clvmrg
+    kwCellVAlign, // Arg: 0 top, 1 centre, 2 bottom
     // numbering (\pn)
     kwPnKind, // Arg: the QTextListFormat::Style
     kwPnstart,
@@ -227,6 +244,31 @@ struct TPara {
     int Ls = 0, Ilvl = 0;
 };
 
+// Cell borders in the order RTF names them after \clbrdr.
+enum TBorderSide : int { bsTop = 0, bsLeft, bsBottom, bsRight, bsInsideH, bsInsideV };
+enum TBorderKind : int { bkNone = 0, bkSingle, bkThick, bkDouble, bkDotted, bkDashed, bkHair };
+
+struct TBorder {
+    int Kind = bkNone;
+    int Width = 0; // twips
+    int Color = 0; // colour table index
+};
+
+struct TCellDef {
+    int Right = 0;
+    TBorder Borders[4];
+    int Pattern = 0; // \clcbpat
+    int Shading = 0; // \clshdng, hundredths of a percent
+    int Merge = 0;   // as kwCellMerge
+    int VAlign = 0;
+};
+
+struct TRowDef {
+    std::vector<TCellDef> Cells;
+    TBorder Borders[6]; // \trbrdr*: defaults for the cells' outer and inner lines
+    int Left = 0, Gap = 0, Align = 0;
+};
+
 struct TState {
     TDest Dest = TDest::Text;
     TChar Char;
@@ -313,8 +355,21 @@ private:
     bool InObject = false;
     int ObjDataNibble = -1;
     TPict Pict;
+    // shapes: the picture of a floating shape is shown inline at its anchor
+    QString ShapeProperty;
+    bool ShapePictureShown = false;
+    bool ShpPictRead = false; // a \shppict came, its \nonshppict copy is not needed
     // table rows
-    std::vector<int> RowCells;
+    TRowDef RowDef;   // the row being defined
+    TCellDef CellDef; // the cell being defined (its \cellx ends it)
+    TBorder* BorderTarget = nullptr;
+    QPointer<QTextTable> Table;
+    int TableRow = -1, TableColumn = 0;
+    bool InRow = false;
+    bool AfterRow = false; // the last thing read was a row: the next one joins its table
+    // After \row, text starts a row only after \intbl or \trowd again.
+    bool AfterRowText = false;
+    std::vector<int> VMergeStart; // per column, the row where a vertical merge began
     // list tables
     std::map<int, TListDef> ListDefs;
     TListDef CurrentList;
@@ -417,17 +472,25 @@ private:
     void CharacterWord(const TWord& w);
     QTextCharFormat CharFormat(const TChar& c) const;
 
-    // ---- paragraph formats and table rows (RtfReadParagraph.cpp) ----
+    // ---- paragraph formats (RtfReadParagraph.cpp) ----
     static const TKeywordList& ParagraphWords();
     void ParagraphWord(const TWord& w);
-    void TableRowWord(const TWord& w);
-    QTextBlockFormat BlockFormat(const TPara& p, bool tableRow) const;
-    void ApplyParagraph(const TPara& p, bool tableRow);
-    void EndParagraph(bool tableRow);
+    QTextBlockFormat BlockFormat(const TPara& p) const;
+    void ApplyParagraph(const TPara& p);
+    void EndParagraph();
     void Paragraph();
     void PageBreak();
+
+    // ---- table rows (RtfReadTables.cpp) ----
+    static const TKeywordList& TableWords();
+    void TableWord(const TWord& w);
+    // Starts a row where content of a table paragraph comes outside one.
+    void StartRow();
     void Cell();
+    void EnsureColumn();
     void Row();
+    void FormatRow();
+    void LeaveTable();
 
     // ---- fields and \upr (RtfReadFields.cpp) ----
     static const TKeywordList& FieldWords();
@@ -446,6 +509,16 @@ private:
     void OpenObjClass(const TWord&);
     void OpenObjData(const TWord&);
     void OpenResult(const TWord&);
+    void OpenShape(const TWord&);
+    void OpenShapeInst(const TWord&);
+    void OpenShapeProp(const TWord&);
+    void OpenShapeName(const TWord&);
+    void OpenShapeValue(const TWord&);
+    void OpenShapeResult(const TWord&);
+    void OpenShpPict(const TWord&);
+    void OpenNonShpPict(const TWord&);
+    // True where a picture ending in `parent` is shown.
+    bool ShowsPicture(const TState& parent) const;
     void PictWord(const TWord& w);
     void ObjectWord(const TWord& w);
     void Binary(int count);

@@ -7,6 +7,7 @@
 #include <QTextBlock>
 #include <QTextDocument>
 #include <QTextList>
+#include <QTextTable>
 
 #include <cmath>
 #include <map>
@@ -359,8 +360,6 @@ private:
             }
             return;
         }
-        if (f.hasProperty(TableCells))
-            return; // the tab stops of a table row are its cells
         for (const QTextOption::Tab& t : f.tabPositions()) {
             if (t.type == QTextOption::RightTab)
                 out += "\\tqr";
@@ -373,19 +372,11 @@ private:
         }
     }
 
-    void WriteParagraph(std::string& out, const QTextBlock& block)
+    void WriteParagraph(std::string& out, const QTextBlock& block, bool inTable)
     {
         QTextBlockFormat f = block.blockFormat();
-        QString cells = f.stringProperty(TableCells);
-        if (!cells.isEmpty()) {
-            out += "\\trowd\\trgaph108";
-            for (const QString& x : cells.split(QLatin1Char(';'), Qt::SkipEmptyParts)) {
-                out += "\\cellx";
-                AppendInt(out, x.toInt());
-            }
-        }
         out += "\\pard";
-        if (!cells.isEmpty())
+        if (inTable)
             out += "\\intbl";
         Qt::Alignment a = f.alignment() & Qt::AlignHorizontal_Mask;
         if (a & Qt::AlignHCenter)
@@ -494,14 +485,119 @@ private:
         out += "}}";
     }
 
+    // The row definition of row `row`: \trowd, the row's indent, gap and
+    // alignment, and for each column its merge, borders, shading, vertical
+    // alignment and right edge.
+    void WriteRowDefinition(std::string& out, QTextTable* table, int row)
+    {
+        QTextTableFormat tf = table->format();
+        out += "\\trowd\\trgaph";
+        int gap = tf.hasProperty(TableRowGap) ? tf.intProperty(TableRowGap) : 108;
+        AppendInt(out, gap);
+        int left =
+            tf.hasProperty(TableRowLeft) ? tf.intProperty(TableRowLeft) : Twips(tf.leftMargin());
+        if (left != 0) {
+            out += "\\trleft";
+            AppendInt(out, left);
+        }
+        Qt::Alignment a = tf.alignment() & Qt::AlignHorizontal_Mask;
+        if (a & Qt::AlignHCenter)
+            out += "\\trqc";
+        else if (a & Qt::AlignRight)
+            out += "\\trqr";
+        QStringList rights =
+            tf.stringProperty(TableColumns).split(QLatin1Char(';'), Qt::SkipEmptyParts);
+        QVector<QTextLength> widths = tf.columnWidthConstraints();
+        int x = left;
+        for (int c = 0; c < table->columns(); ++c) {
+            QTextTableCell cell = table->cellAt(row, c);
+            if (cell.row() != row)
+                out += "\\clvmrg";
+            else if (cell.rowSpan() > 1)
+                out += "\\clvmgf";
+            if (cell.column() != c)
+                out += "\\clmrg";
+            else if (cell.columnSpan() > 1)
+                out += "\\clmgf";
+            QTextTableCellFormat f = cell.format().toTableCellFormat();
+            static const char* sides[] = {"\\clbrdrt", "\\clbrdrl", "\\clbrdrb", "\\clbrdrr"};
+            static const char* kinds[] = {"\\brdrnone", "\\brdrs",    "\\brdrth",  "\\brdrdb",
+                                          "\\brdrdot",  "\\brdrdash", "\\brdrhair"};
+            QStringList borders = f.stringProperty(CellBorders).split(QLatin1Char(';'));
+            for (int side = 0; side < 4; ++side) {
+                QStringList v = borders.value(side).split(QLatin1Char(','));
+                int kind = std::clamp(v.value(0).toInt(), 0, 6);
+                if (kind == 0)
+                    continue;
+                out += sides[side];
+                out += kinds[kind];
+                out += "\\brdrw";
+                AppendInt(out, v.value(1).toInt());
+                QColor color(v.value(2));
+                if (color.isValid() && color != Qt::black) {
+                    out += "\\brdrcf";
+                    AppendInt(out, ColorIndex(QBrush(color)));
+                }
+            }
+            if (f.background().style() != Qt::NoBrush) {
+                out += "\\clcbpat";
+                AppendInt(out, ColorIndex(f.background()));
+            }
+            if (f.verticalAlignment() == QTextCharFormat::AlignMiddle)
+                out += "\\clvertalc";
+            else if (f.verticalAlignment() == QTextCharFormat::AlignBottom)
+                out += "\\clvertalb";
+            if (c < rights.size())
+                x = rights[c].toInt();
+            else if (c < widths.size() && widths[c].type() == QTextLength::FixedLength)
+                x += Twips(widths[c].rawValue());
+            else
+                x += 1440;
+            out += "\\cellx";
+            AppendInt(out, x);
+        }
+        out += "\r\n";
+    }
+
+    // The \cell marks of columns from `column` on in `row` whose cells are
+    // covered by a cell above (vertically merged): they have no text here.
+    int SkipCoveredCells(std::string& out, QTextTable* table, int row, int column)
+    {
+        while (column < table->columns()) {
+            QTextTableCell cell = table->cellAt(row, column);
+            if (cell.row() == row)
+                break;
+            out += "\\pard\\intbl\\cell ";
+            column += std::max(1, cell.columnSpan());
+        }
+        return column;
+    }
+
     void Body(std::string& out, int from, int to)
     {
+        QTextTable* rowTable = nullptr;
+        int row = -1, column = 0;
         for (QTextBlock b = Doc.findBlock(from); b.isValid(); b = b.next()) {
             int start = b.position(), breakAt = start + b.length() - 1;
             if (start > to || (start == to && to > from))
                 break;
-            bool tableRow = b.blockFormat().hasProperty(TableCells);
-            WriteParagraph(out, b);
+            QTextCursor at(b);
+            QTextTable* table = at.currentTable();
+            QTextTableCell cell = table ? table->cellAt(b.position()) : QTextTableCell();
+            if (table && (table != rowTable || cell.row() != row)) {
+                if (rowTable)
+                    out += "\\row\r\n"; // a row of a selection ending in its middle
+                rowTable = table;
+                row = cell.row();
+                WriteRowDefinition(out, table, row);
+                column = SkipCoveredCells(out, table, row, 0);
+            } else if (!table && rowTable) {
+                out += "\\row\r\n";
+                rowTable = nullptr;
+                row = -1;
+            }
+            bool lastInCell = table && b.position() + b.length() >= cell.lastPosition() + 1;
+            WriteParagraph(out, b, table != nullptr);
             for (auto it = b.begin(); !it.atEnd(); ++it) {
                 QTextFragment fragment = it.fragment();
                 int fs = fragment.position(), fe = fs + fragment.length();
@@ -518,8 +614,6 @@ private:
                             out += ObjectGroupRtf(f, &Doc);
                         else
                             out += ' ';
-                    } else if (tableRow && c == QLatin1Char('\t')) {
-                        out += "\\cell ";
                     } else {
                         EscapeChar(out, c.unicode());
                     }
@@ -528,8 +622,23 @@ private:
             CloseLink(out);
             if (breakAt >= to)
                 break; // the range ends inside the paragraph
-            WriteChar(out, CharOf(b.charFormat()));
-            out += tableRow ? "\\cell\\row\r\n" : "\\par\r\n";
+            QTextCharFormat blockChar = b.charFormat();
+            if (table)
+                blockChar.clearBackground(); // the cell's shading, not the text's
+            WriteChar(out, CharOf(blockChar));
+            if (!table || !lastInCell) {
+                out += "\\par\r\n";
+            } else {
+                out += "\\cell ";
+                for (int c = cell.column() + 1; c < cell.column() + cell.columnSpan(); ++c)
+                    out += "\\cell "; // the merged cells after the first keep their mark
+                column = SkipCoveredCells(out, table, row, cell.column() + cell.columnSpan());
+                if (column >= table->columns()) {
+                    out += "\\row\r\n";
+                    rowTable = nullptr;
+                    row = -1;
+                }
+            }
             HaveCurrent = false;
             if (breakAt + 1 >= to)
                 break;

@@ -7,7 +7,9 @@
 #include "store/TavFile.h"
 #include "store/TavObj.h"
 #include "support/Errors.h"
+#include "support/Messages.h"
 #include "support/Stream.h"
+#include "support/UserInteraction.h"
 
 #include <algorithm>
 #include <vector>
@@ -74,6 +76,23 @@ void KeepStoredClassId(IRichEditWindow& window, int position, const TGuid& class
     }
 }
 
+// Loads one picture block (with its object block); a block whose data
+// cannot be read is left out. Returns the number of blocks left out.
+int LoadGraphic(IRichEditWindow& window, TTavObj* pictureBlock, TTavObj* objectBlock, int base);
+
+void WarnDamagedBlocks(int count)
+{
+    if (count <= 0)
+        return;
+    UserInteraction().Message(
+        TMsgKind::Warning,
+        NewFormat(count,
+                  "Ein Bild oder Objekt des Textes ist beschädigt und wird nicht angezeigt.|"
+                  "{0} Bilder oder Objekte des Textes sind beschädigt und werden nicht angezeigt.",
+                  {count}),
+        TMsgButtons::Ok);
+}
+
 char PictureLetterOf(TTavKey key)
 {
     char letter = PictureTagFromObjectKey(key);
@@ -138,30 +157,52 @@ void LoadGraphicsIntoMemo(IRichEditWindow& window, TTavObj* node, char pictureLe
     char objectLetter = OleObjectForPictureTag(pictureLetter);
     TUpdateGuard update(window);
     window.Reformat(base);
+    int damaged = 0;
     for (; picture; picture = picture->NextOfKind()) {
         int number = GET_TYPE_NO(picture->Key);
         TTavObj* object = objectLetter ? Child(node, MAKETYPE_NO(objectLetter, number)) : nullptr;
-        LoadGraphicIntoMemo(window, picture, object, base);
+        damaged += LoadGraphic(window, picture, object, base);
     }
+    WarnDamagedBlocks(damaged);
 }
 
 void LoadGraphicIntoMemo(IRichEditWindow& window, TTavObj* pictureBlock, TTavObj* objectBlock,
                          int base)
 {
-    std::optional<TPictureBlock> picture = ReadPictureBlock(pictureBlock);
+    WarnDamagedBlocks(LoadGraphic(window, pictureBlock, objectBlock, base));
+}
+
+namespace {
+
+int LoadGraphic(IRichEditWindow& window, TTavObj* pictureBlock, TTavObj* objectBlock, int base)
+{
+    int damaged = 0;
+    std::optional<TPictureBlock> picture;
+    try {
+        picture = ReadPictureBlock(pictureBlock);
+    } catch (const ETavError&) {
+        return 1;
+    }
     if (!picture)
-        return;
+        return 0;
     int32_t stored = picture->Header.Position;
     int position = (stored & TPictureBlockHeader::RawPositionFlag)
                        ? (stored & 0x3FFFFFFF)
                        : AdjustOldToNewCP(window, base, stored);
     int start = int(std::min<int64_t>(int64_t(base) + position, INT32_MAX - 1));
     window.SetSelection(start, start + 1);
+    // A raw position past the end of the text puts the picture at the end.
+    int end = start;
+    window.GetSelection(start, end);
     TCharFormat charFormat = window.GetSelectionCharFormat();
     TParaFormat paraFormat = window.GetParaFormat();
     std::optional<TOleObjectBlock> object;
-    if (objectBlock)
-        object = ReadOleObjectBlock(objectBlock);
+    try {
+        if (objectBlock)
+            object = ReadOleObjectBlock(objectBlock);
+    } catch (const ETavError&) {
+        ++damaged; // the picture alone
+    }
     std::string rtf = ComposePictureRtf(picture->Header, picture->Metafile,
                                         object ? &*object : nullptr, charFormat, paraFormat);
     TConstMemoryStream stream(rtf.data(), false, int64_t(rtf.size()));
@@ -171,7 +212,10 @@ void LoadGraphicIntoMemo(IRichEditWindow& window, TTavObj* pictureBlock, TTavObj
     window.SetSelection(start, start + 1);
     window.SetSelectionCharFormat(charFormat);
     window.SetParaFormat(paraFormat);
+    return damaged;
 }
+
+} // namespace
 
 void SaveFullTextFromMemo(IRichEditWindow& window, TTavObj* node, TTavKey key,
                           bool keepRawPositions)

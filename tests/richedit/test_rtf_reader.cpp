@@ -35,13 +35,13 @@ QTextCharFormat FormatAt(QTextDocument& d, int position)
     return c.charFormat();
 }
 
-// Paragraphs joined by \n, line breaks as |, every other character as it stands.
+// Paragraphs joined by \n, line breaks as |, the cells of a table row by
+// tabs, every other character as it stands.
 QString PlainText(QTextDocument& d)
 {
-    QStringList paragraphs;
-    for (QTextBlock b = d.begin(); b.isValid(); b = b.next())
-        paragraphs << b.text().replace(QChar::LineSeparator, QLatin1Char('|'));
-    return paragraphs.join(QLatin1Char('\n'));
+    return DocumentText(d)
+        .replace(QChar::LineSeparator, QLatin1Char('|'))
+        .replace(QChar::ParagraphSeparator, QLatin1Char('\n'));
 }
 
 } // namespace
@@ -272,6 +272,10 @@ TEST(RtfReader, PlainTextMatchesTheDocument)
         "{\\rtf1\\uc-5\\u65?x\\u-10179?\\u-9216?\\u-10179?}",
         "{\\rtf1{\\object\\objemb{\\*\\objdata 0102}}x{\\pict\\pngblip 00}\\line y\\page z}",
         "{\\rtf1\\intbl a\\cell b\\cell\\row c\\cell\\par\\intbl\\cell\\row}",
+        // a merge over a cell that has text of its own (found by fuzzing)
+        "{\\rtf1\\trowd\\clmgf\\cellx1000\\clmrg\\cellx2000\\pard\\intbl a\\cell b\\cell\\row}",
+        "{\\rtf1\\trowd\\clvmgf\\cellx1000\\pard\\intbl a\\cell\\row"
+        "\\trowd\\clvmrg\\cellx1000\\pard\\intbl b\\cell\\row}",
         "{\\rtf1{\\pntext 1.\\tab}{\\*\\pn\\pnlvlbody\\pndec}a\\par{\\field{\\*\\fldinst X}"
         "{\\fldrslt b}}\\par}",
         RichEdit("a{\\object{\\*\\objdata 01}{\\result{\\pict\\wmetafile8 00}}}b\\par\\par"),
@@ -286,10 +290,6 @@ TEST(RtfReader, PlainTextMatchesTheDocument)
     for (const std::string& rtf : inputs) {
         QTextDocument d;
         ReadRtf(d, rtf, {false});
-        QStringList paragraphs;
-        for (QTextBlock b = d.begin(); b.isValid(); b = b.next())
-            paragraphs << b.text();
-        QString expected = paragraphs.join(QChar::ParagraphSeparator);
-        EXPECT_EQ(ReadRtfText(rtf), expected) << rtf.substr(0, 200);
+        EXPECT_EQ(ReadRtfText(rtf), DocumentText(d)) << rtf.substr(0, 200);
     }
 }

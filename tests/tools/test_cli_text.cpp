@@ -141,13 +141,21 @@ TEST(CliText, RenderQuestionToPdf)
     // List numbers and right-aligned tab stops move words in pdftotext's
     // reading, so landmarks of each part are compared by their order.
     qsizetype title = peer.indexOf(QString::fromUtf8("GrößenimBild"));
-    qsizetype question = peer.indexOf("FragemitBild:Formel:");
+    // The metafiles print their text as text, so it stands among the words.
+    qsizetype question = peer.indexOf("FragemitBild:");
+    qsizetype formula = peer.indexOf("Formel:");
+    qsizetype pictureText = peer.indexOf(QString::fromUtf8("HalloWeltä"));
     qsizetype questionEnd = peer.indexOf(QString::fromUtf8("grünkursiv,€Euro,αβGriechisch"));
     qsizetype answer = peer.indexOf("AntwortNormalerTextmitfett");
     qsizetype answerEnd = peer.indexOf(QString::fromUtf8("außerhalbderCodepage"));
-    EXPECT_EQ(title, 0) << peer.toStdString();
+    // The words of the metafile stand in the picture beside the first lines,
+    // so pdftotext may read them before the title; they only have to be there.
+    EXPECT_GE(title, 0) << peer.toStdString();
+    EXPECT_LE(title, peer.indexOf(QString::fromUtf8("Weltä"))) << peer.toStdString();
     EXPECT_GT(question, title);
-    EXPECT_GT(questionEnd, question);
+    EXPECT_GT(formula, question);
+    EXPECT_GE(pictureText, 0) << peer.toStdString();
+    EXPECT_GT(questionEnd, formula);
     EXPECT_GT(answer, questionEnd);
     EXPECT_GT(answerEnd, answer);
 
