@@ -1,8 +1,14 @@
 #include "CatalogTestUtil.h"
 
+#include "catalog/CatalogEditor.h"
 #include "catalog/NodeViews.h"
 #include "shell/Settings.h"
+#include "shell/Startup.h"
+#include "shell/TavFactory.h"
+#include "store/TavFile.h"
+#include "support/UserInteraction.h"
 
+#include <QApplication>
 #include <QFile>
 #include <QSettings>
 
@@ -94,4 +100,30 @@ TTavObj* NthOfLetter(TTavObj* node, char letter, int n)
         if (TYPE_IS_NUMBERED(c->Key, letter) && n-- == 0)
             return c;
     return nullptr;
+}
+
+void RegisterCatalogTests()
+{
+    qApp->setQuitOnLastWindowClosed(false);
+    RegisterDocumentClasses();
+    RegisterCatalogEditor();
+    SetQuitHandler([] {});
+}
+
+TCatalogEditor* OpenSampleWindow(const QString& folder, TTavFileRef& ref)
+{
+    QString path = CopySample(folder);
+    if (path.isEmpty())
+        return nullptr;
+    ref = OpenTavFile(path, true);
+    if (!ref)
+        return nullptr;
+    return dynamic_cast<TCatalogEditor*>(ref->GetFile()->FindEditor());
+}
+
+bool NoMessagesShown(const TScriptedInteraction& ui)
+{
+    for (const auto& message : ui.Messages)
+        qWarning("shown: %s", message.Text.c_str());
+    return ui.Messages.empty();
 }

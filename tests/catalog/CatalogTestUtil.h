@@ -3,6 +3,7 @@
 // folder, a copy of the sample catalog, and checks of the views against the
 // document.
 
+#include "shell/ITavEditor.h"
 #include "store/TavObj.h"
 
 #include <QString>
@@ -35,3 +36,17 @@ QString TreeMismatch(QTreeWidgetItem* item, TTavObj* node);
 QStringList RowTexts(const TNodeView* list);
 // The n-th (0-based) child of `node` with a numbered key of `letter`.
 TTavObj* NthOfLetter(TTavObj* node, char letter, int n);
+
+class TCatalogEditor;
+class TScriptedInteraction;
+
+// What every catalog window test program does first: windows may close
+// without ending the program, the document classes and the catalog window
+// are registered, and quitting does nothing.
+void RegisterCatalogTests();
+// Opens a copy of the sample catalog in `folder` in its window (null when
+// that failed); `ref` keeps the document open.
+TCatalogEditor* OpenSampleWindow(const QString& folder, TTavFileRef& ref);
+// Every message the scripted interaction was asked to show, as warnings;
+// true when there was none.
+bool NoMessagesShown(const TScriptedInteraction& ui);

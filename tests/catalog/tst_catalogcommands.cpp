@@ -92,10 +92,7 @@ private:
 private slots:
     void initTestCase()
     {
-        qApp->setQuitOnLastWindowClosed(false);
-        RegisterDocumentClasses();
-        RegisterCatalogEditor();
-        SetQuitHandler([] {});
+        RegisterCatalogTests();
         QDesktopServices::setUrlHandler(QStringLiteral("file"), this, "openUrl");
     }
 
@@ -106,11 +103,7 @@ private slots:
         StartQuorvat({});
         FUi = std::make_unique<TScriptedInteraction>();
         SetUserInteraction(FUi.get());
-        QString path = CopySample(FDir.path());
-        QVERIFY(!path.isEmpty());
-        FRef = OpenTavFile(path, true);
-        QVERIFY(FRef);
-        FEditor = dynamic_cast<TCatalogEditor*>(File()->FindEditor());
+        FEditor = OpenSampleWindow(FDir.path(), FRef);
         QVERIFY(FEditor);
         FEditor->activateWindow();
         QVERIFY(QTest::qWaitForWindowActive(FEditor));

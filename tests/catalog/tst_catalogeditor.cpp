@@ -122,24 +122,14 @@ private:
     }
 
 private slots:
-    void initTestCase()
-    {
-        qApp->setQuitOnLastWindowClosed(false);
-        RegisterDocumentClasses();
-        RegisterCatalogEditor();
-        SetQuitHandler([] {});
-    }
+    void initTestCase() { RegisterCatalogTests(); }
 
     void init()
     {
         StartQuorvat({});
         FUi = std::make_unique<TScriptedInteraction>();
         SetUserInteraction(FUi.get());
-        QString path = CopySample(FDir.path());
-        QVERIFY(!path.isEmpty());
-        FRef = OpenTavFile(path, true);
-        QVERIFY(FRef);
-        FEditor = dynamic_cast<TCatalogEditor*>(File()->FindEditor());
+        FEditor = OpenSampleWindow(FDir.path(), FRef);
         QVERIFY(FEditor);
         FEditor->activateWindow();
         QVERIFY(QTest::qWaitForWindowActive(FEditor));
@@ -152,9 +142,7 @@ private slots:
         EndQuorvat();
         SetUserInteraction(nullptr);
         // No command may have ended in an error message.
-        for (const auto& message : FUi->Messages)
-            qWarning("shown: %s", message.Text.c_str());
-        QVERIFY(FUi->Messages.empty());
+        QVERIFY(NoMessagesShown(*FUi));
         FUi.reset();
     }
 

@@ -76,24 +76,14 @@ private:
     }
 
 private slots:
-    void initTestCase()
-    {
-        qApp->setQuitOnLastWindowClosed(false);
-        RegisterDocumentClasses();
-        RegisterCatalogEditor();
-        SetQuitHandler([] {});
-    }
+    void initTestCase() { RegisterCatalogTests(); }
 
     void init()
     {
         StartQuorvat({});
         FUi = std::make_unique<TScriptedInteraction>();
         SetUserInteraction(FUi.get());
-        QString path = CopySample(FDir.path());
-        QVERIFY(!path.isEmpty());
-        FRef = OpenTavFile(path, true);
-        QVERIFY(FRef);
-        FEditor = dynamic_cast<TCatalogEditor*>(File()->FindEditor());
+        FEditor = OpenSampleWindow(FDir.path(), FRef);
         QVERIFY(FEditor);
         FEditor->activateWindow();
         QVERIFY(QTest::qWaitForWindowActive(FEditor));
@@ -105,9 +95,7 @@ private slots:
         FRef.reset();
         EndQuorvat();
         SetUserInteraction(nullptr);
-        for (const auto& message : FUi->Messages)
-            qWarning("shown: %s", message.Text.c_str());
-        QVERIFY(FUi->Messages.empty());
+        QVERIFY(NoMessagesShown(*FUi));
         FUi.reset();
     }
 

@@ -78,11 +78,7 @@ private:
 
     bool Open(TWindow& window)
     {
-        QString path = CopySample(window.Dir.path());
-        window.Ref = OpenTavFile(path, true);
-        if (!window.Ref)
-            return false;
-        window.Editor = dynamic_cast<TCatalogEditor*>(window.File()->FindEditor());
+        window.Editor = OpenSampleWindow(window.Dir.path(), window.Ref);
         return window.Editor != nullptr;
     }
 
@@ -106,13 +102,7 @@ private:
     }
 
 private slots:
-    void initTestCase()
-    {
-        qApp->setQuitOnLastWindowClosed(false);
-        RegisterDocumentClasses();
-        RegisterCatalogEditor();
-        SetQuitHandler([] {});
-    }
+    void initTestCase() { RegisterCatalogTests(); }
     void init()
     {
         StartQuorvat({});
@@ -130,9 +120,7 @@ private slots:
         FB.Ref.reset();
         EndQuorvat();
         SetUserInteraction(nullptr);
-        for (const auto& message : FUi->Messages)
-            qWarning("shown: %s", message.Text.c_str());
-        QVERIFY(FUi->Messages.empty());
+        QVERIFY(NoMessagesShown(*FUi));
         FUi.reset();
     }
 
@@ -260,8 +248,8 @@ private slots:
         QVERIFY(!OpenReferencedCatalog(root, Keys::katr));
         // Named relative to the document's folder (with Windows separators),
         // an open catalog is shared and the name stays as written.
-        std::string other = "..\\" + QFileInfo(FB.Dir.path()).fileName().toStdString() +
-                            "\\Beispielkatalog.kat";
+        std::string other =
+            "..\\" + QFileInfo(FB.Dir.path()).fileName().toStdString() + "\\Beispielkatalog.kat";
         ObjSetText(root, Keys::katr, other);
         TTavFileRef ref = OpenReferencedCatalog(root, Keys::katr);
         QVERIFY(ref);

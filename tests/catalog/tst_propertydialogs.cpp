@@ -102,13 +102,7 @@ private:
     std::unique_ptr<TScriptedInteraction> FUi;
 
 private slots:
-    void initTestCase()
-    {
-        qApp->setQuitOnLastWindowClosed(false);
-        RegisterDocumentClasses();
-        RegisterCatalogEditor();
-        SetQuitHandler([] {});
-    }
+    void initTestCase() { RegisterCatalogTests(); }
 
     void init()
     {
