@@ -665,9 +665,9 @@ void DrawMenu(QPainter& p, int index)
         break;
     case miUndoText:
     case miRedoText:
-        TextLines(p, 2.5, 13.5, 11.5, 2, Grey);
+        TextLines(p, 2.5, 13.5, 12.5, 2, Grey);
         p.save();
-        p.scale(0.8, 0.8);
+        p.scale(0.75, 0.75);
         CurvedArrow(p, index == miRedoText);
         p.restore();
         break;
