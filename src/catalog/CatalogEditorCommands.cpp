@@ -164,6 +164,7 @@ void TCatalogEditor::CreateCatalogMenus()
         auto* button = new QToolButton;
         button->setObjectName(menu->objectName() + QStringLiteral("Button"));
         button->setText(StripShortcut(menu->title()));
+        button->setIcon(menu->icon());
         button->setToolTip(button->text());
         button->setMenu(menu);
         button->setPopupMode(QToolButton::InstantPopup);

@@ -2,6 +2,7 @@
 
 #include "catalog/CatalogEditor.h"
 #include "shell/Commands.h"
+#include "shell/Images.h"
 #include "store/CatalogNodes.h"
 #include "textedit/TextEditorFrame.h"
 #include "textedit/TextTools.h"
@@ -39,6 +40,7 @@ void TCatalogTextPane::CreateMenus()
     const TTextEditorFrame::TActions& a = FFrame->Actions();
     FSpellCheck = new QAction(QStringLiteral("Rechtschreibprüfung..."), FEditor);
     FSpellCheck->setObjectName(QStringLiteral("actSpellCheck"));
+    FSpellCheck->setIcon(Images::MenuIcon(Images::miSpellCheck));
     connect(FSpellCheck, &QAction::triggered, this,
             [this] { RunCommand([this] { SpellCheck(); }); });
 
@@ -66,6 +68,7 @@ void TCatalogTextPane::CreateMenus()
     FFormattingBar = new QToolBar(QStringLiteral("Formatierung"), FEditor);
     FFormattingBar->setObjectName(QStringLiteral("FormattingBar"));
     FFormattingBar->setAllowedAreas(Qt::TopToolBarArea | Qt::BottomToolBarArea);
+    FFormattingBar->setToolButtonStyle(Qt::ToolButtonIconOnly);
     FFontName = new QFontComboBox;
     FFontName->setObjectName(QStringLiteral("FontNameBox"));
     FFontName->setFixedWidth(160);

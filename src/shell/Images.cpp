@@ -1,9 +1,11 @@
 #include "shell/Images.h"
 
+#include <QFont>
 #include <QHash>
 #include <QPainter>
 #include <QPainterPath>
 
+#include <cmath>
 #include <functional>
 
 namespace Images {
@@ -351,6 +353,148 @@ void Levels(QPainter& p, int level)
     }
 }
 
+// Text in the outline of the default font, filled, its ink box `height` high
+// and centred on `centre`, with the box's corner on the pixel grid.
+void Glyphs(QPainter& p, const QString& text, QPointF centre, qreal height, const QColor& color,
+            bool bold = false, bool italic = false)
+{
+    QFont font(QStringLiteral("Arial"));
+    font.setPixelSize(100);
+    font.setBold(bold);
+    font.setItalic(italic);
+    QPainterPath path;
+    path.addText(0, 0, font, text);
+    QRectF box = path.boundingRect();
+    qreal scale = height / box.height();
+    QTransform t;
+    t.translate(std::round(centre.x() - box.width() * scale / 2),
+                std::round(centre.y() - height / 2));
+    t.scale(scale, scale);
+    t.translate(-box.left(), -box.top());
+    p.setPen(Qt::NoPen);
+    p.setBrush(color);
+    p.drawPath(t.map(path));
+}
+
+// A line of text in a paragraph picture: one pixel high, on the grid.
+void Bar(QPainter& p, qreal left, qreal right, qreal top, const QColor& color = Outline)
+{
+    p.fillRect(QRectF(left, top, right - left, 1.0), color);
+}
+
+// Five lines of a paragraph; `align` 0 left, 1 centred, 2 right, 3 justified.
+void Paragraph(QPainter& p, int align)
+{
+    for (int i = 0; i < 5; ++i) {
+        qreal top = 2 + i * 3;
+        bool shortLine = align == 3 ? i == 4 : i % 2 == 1;
+        qreal length = shortLine ? 8 : 14;
+        qreal left = align == 1 ? 8 - length / 2 : align == 2 ? 15 - length : 1;
+        Bar(p, left, left + length, top);
+    }
+}
+
+// Lines indented right of a triangle that points to where the text moves.
+void Indent(QPainter& p, bool increase)
+{
+    Bar(p, 1, 15, 2);
+    for (int i = 1; i < 4; ++i)
+        Bar(p, 7, 15, 2 + i * 3);
+    Bar(p, 1, 15, 14);
+    QPainterPath arrow;
+    qreal tip = increase ? 5.5 : 1.0;
+    qreal back = increase ? 1.0 : 5.5;
+    arrow.moveTo(back, 5.0);
+    arrow.lineTo(tip, 8.5);
+    arrow.lineTo(back, 12.0);
+    arrow.closeSubpath();
+    p.setPen(Qt::NoPen);
+    p.setBrush(Blue);
+    p.drawPath(arrow);
+}
+
+// Three list items marked by bullets or by the numbers 1 to 3.
+void List(QPainter& p, bool numbered)
+{
+    for (int i = 0; i < 3; ++i) {
+        qreal middle = 3.5 + i * 5;
+        if (numbered) {
+            Glyphs(p, QString::number(i + 1), QPointF(3.0, middle), 4.0, Blue, true);
+        } else {
+            p.setPen(Qt::NoPen);
+            p.setBrush(Blue);
+            p.drawEllipse(QPointF(3.0, middle), 1.6, 1.6);
+        }
+        Bar(p, 6, i == 2 ? 12 : 15, middle - 0.5);
+    }
+}
+
+// "x" with a small blue "2" below or above it.
+void Script(QPainter& p, bool super)
+{
+    Glyphs(p, QStringLiteral("x"), QPointF(5.5, super ? 10.0 : 6.5), 8.0, Outline, true);
+    Glyphs(p, QStringLiteral("2"), QPointF(12.5, super ? 4.0 : 12.0), 6.5, Blue, true);
+}
+
+void Picture(QPainter& p)
+{
+    p.setPen(Pen(Outline));
+    p.setBrush(QColor(0xd8, 0xe8, 0xfa));
+    p.drawRect(QRectF(1.5, 2.5, 13, 11));
+    p.setPen(Qt::NoPen);
+    p.setBrush(LightAmber);
+    p.drawEllipse(QPointF(11.0, 5.8), 1.7, 1.7);
+    QPainterPath hills;
+    hills.moveTo(2.0, 13.0);
+    hills.lineTo(6.0, 7.0);
+    hills.lineTo(9.0, 10.5);
+    hills.lineTo(10.5, 9.0);
+    hills.lineTo(14.0, 13.0);
+    hills.closeSubpath();
+    p.setBrush(Green);
+    p.drawPath(hills);
+}
+
+void MovieCamera(QPainter& p)
+{
+    p.setPen(Pen(Outline));
+    p.setBrush(Paper);
+    p.drawEllipse(QPointF(4.0, 4.0), 2.5, 2.5);
+    p.drawEllipse(QPointF(9.0, 4.0), 2.5, 2.5);
+    p.setBrush(Blue);
+    p.drawRoundedRect(QRectF(1.5, 7.5, 9, 6), 1, 1);
+    QPainterPath lens;
+    lens.moveTo(10.5, 9.5);
+    lens.lineTo(14.5, 7.5);
+    lens.lineTo(14.5, 13.5);
+    lens.lineTo(10.5, 11.5);
+    lens.closeSubpath();
+    p.setBrush(Grey);
+    p.drawPath(lens);
+    p.setPen(Qt::NoPen);
+    p.setBrush(Outline);
+    p.drawEllipse(QPointF(4.0, 4.0), 0.8, 0.8);
+    p.drawEllipse(QPointF(9.0, 4.0), 0.8, 0.8);
+}
+
+void Microphone(QPainter& p)
+{
+    p.setPen(Pen(Outline, 1.2));
+    p.setBrush(Qt::NoBrush);
+    QPainterPath stand;
+    stand.moveTo(3.5, 7.0);
+    stand.cubicTo(3.5, 13.0, 12.5, 13.0, 12.5, 7.0);
+    p.drawPath(stand);
+    p.drawLine(QPointF(8.0, 11.5), QPointF(8.0, 14.5));
+    p.drawLine(QPointF(5.0, 14.5), QPointF(11.0, 14.5));
+    p.setPen(Pen(Outline));
+    p.setBrush(Grey);
+    p.drawRoundedRect(QRectF(5.5, 1.0, 5, 9), 2.5, 2.5);
+    p.setPen(Pen(PaperShade, 0.8));
+    for (qreal y : {3.5, 5.5, 7.5})
+        p.drawLine(QPointF(6.8, y), QPointF(9.2, y));
+}
+
 void DrawMenu(QPainter& p, int index)
 {
     switch (index) {
@@ -477,6 +621,91 @@ void DrawMenu(QPainter& p, int index)
         p.setPen(Pen(Outline, 1.6));
         p.drawLine(QPointF(0.5, 8.0), QPointF(8.5, 15.5));
         break;
+    case miBold:
+        Glyphs(p, QStringLiteral("F"), QPointF(8, 8), 12, Outline, true);
+        break;
+    case miItalics:
+        Glyphs(p, QStringLiteral("K"), QPointF(8, 8), 12, Outline, true, true);
+        break;
+    case miUnderline:
+        Glyphs(p, QStringLiteral("U"), QPointF(8, 6.5), 10, Outline, true);
+        p.fillRect(QRectF(2, 13, 12, 2), Blue);
+        break;
+    case miStrikeOut:
+        Glyphs(p, QStringLiteral("ab"), QPointF(8, 8), 10, Outline, true);
+        p.fillRect(QRectF(1, 9, 14, 1.5), Red);
+        break;
+    case miSubscript:
+    case miSuperscript:
+        Script(p, index == miSuperscript);
+        break;
+    case miAlignLeft:
+    case miAlignCentered:
+    case miAlignRight:
+    case miAlignJustified:
+        Paragraph(p, index - miAlignLeft);
+        break;
+    case miIncreaseIndent:
+    case miDecreaseIndent:
+        Indent(p, index == miIncreaseIndent);
+        break;
+    case miBullets:
+    case miNumbering:
+        List(p, index == miNumbering);
+        break;
+    case miSetRevision:
+        QuestionSheet(p, false);
+        DrawState(p, StateEdited);
+        break;
+    case miInsertPicture:
+        Picture(p);
+        break;
+    case miInsertSymbol:
+        Glyphs(p, QString(QChar(0x03a9)), QPointF(8, 8), 12, Blue);
+        break;
+    case miUndoText:
+    case miRedoText:
+        TextLines(p, 2.5, 13.5, 12.5, 2, Grey);
+        p.save();
+        p.scale(0.75, 0.75);
+        CurvedArrow(p, index == miRedoText);
+        p.restore();
+        break;
+    case miSaveText:
+        Sheet(p, QRectF(1.5, 1.5, 9, 11));
+        TextLines(p, 3.5, 8.0, 5.0, 2, Blue);
+        Disk(p, QPointF(6, 6), 0.62);
+        break;
+    case miCamera:
+        MovieCamera(p);
+        break;
+    case miMicrophone:
+        Microphone(p);
+        break;
+    case miMultipleChoice:
+        QuestionSheet(p, true);
+        break;
+    case miSpellCheck:
+        Glyphs(p, QStringLiteral("ABC"), QPointF(8, 4), 5.5, Outline, true);
+        p.setPen(Pen(Green, 2.0));
+        p.setBrush(Qt::NoBrush);
+        p.drawPolyline(QPolygonF({QPointF(3.5, 11.0), QPointF(6.5, 14.0), QPointF(13.5, 7.5)}));
+        break;
+    case miInsertFile:
+        Sheet(p, QRectF(5.5, 1.5, 9, 13));
+        TextLines(p, 7.5, 12.5, 5.5, 4, Blue);
+        p.setPen(Pen(Paper, 3.4));
+        p.drawLine(QPointF(1.0, 8.0), QPointF(7.5, 8.0));
+        Arrow(p, QPointF(1.0, 8.0), QPointF(8.5, 8.0), Green);
+        break;
+    case miInsertObject:
+        Sheet(p, QRectF(2.5, 1.5, 11, 13));
+        p.setPen(Pen(Outline, 0.8));
+        p.setBrush(LightAmber);
+        p.drawRect(QRectF(4.5, 4.5, 5, 5));
+        p.setBrush(Blue);
+        p.drawEllipse(QPointF(9.5, 10.0), 2.6, 2.6);
+        break;
     case miSearch:
         p.setPen(Pen(Outline, 1.6));
         p.setBrush(QColor(0xd8, 0xe8, 0xfa));
@@ -491,7 +720,9 @@ void DrawMenu(QPainter& p, int index)
 
 bool MenuImageDrawn(int index)
 {
-    return (index >= miNew && index <= miClearRevision) || index == miSearch;
+    return (index >= miNew && index <= miSaveText) ||
+           (index >= miCamera && index <= miSpellCheck) || index == miSearch ||
+           (index >= miStrikeOut && index <= miInsertObject);
 }
 
 } // namespace

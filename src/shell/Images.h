@@ -41,8 +41,9 @@ QPixmap ObjectPixmap(int index, int state = 0, qreal devicePixelRatio = 2.0);
 // "Save", "Close", "Print", "Undo", "Redo", "Cut", "Copy", "Paste",
 // "Save all", "Properties", "Add", "Remove", "Duplicate", "Move to top",
 // "Move up", "Move down", "Move to end", "Level 1", "Level 2", "Level 3",
-// "Set marker", "Clear marker", "Clear revision", ...). Images not drawn
-// yet give a null icon.
+// "Set marker", "Clear marker", "Clear revision", "Bold", ...). The list
+// ends with "Previous edited" (76); the text commands that it has no
+// picture for follow from 77 on. Images not drawn yet give a null icon.
 enum TMenuImage {
     miNew = 0,
     miOpen = 1,
@@ -69,7 +70,33 @@ enum TMenuImage {
     miSetMarker = 22,
     miClearMarker = 23,
     miClearRevision = 24,
+    miBold = 25,
+    miItalics = 26,
+    miUnderline = 27,
+    miSubscript = 28,
+    miSuperscript = 29,
+    miAlignLeft = 30,
+    miAlignCentered = 31,
+    miAlignRight = 32,
+    miAlignJustified = 33,
+    miIncreaseIndent = 34,
+    miDecreaseIndent = 35,
+    miBullets = 36,
+    miNumbering = 37,
+    miSetRevision = 38,
+    miInsertPicture = 39,
+    miInsertSymbol = 40,
+    miUndoText = 41,
+    miRedoText = 42,
+    miSaveText = 43,
+    miCamera = 47,
+    miMicrophone = 48,
+    miMultipleChoice = 49,
+    miSpellCheck = 50,
     miSearch = 70,
+    miStrikeOut = 77,
+    miInsertFile = 78,
+    miInsertObject = 79,
 };
 QIcon MenuIcon(int index);
 

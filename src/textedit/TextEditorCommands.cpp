@@ -6,6 +6,7 @@
 
 #include "richedit/RichEditObject.h"
 #include "shell/Commands.h"
+#include "shell/Images.h"
 #include "shell/RichEditControl.h"
 #include "support/Errors.h"
 #include "support/Stream.h"
@@ -21,6 +22,8 @@
 #include <QFontDialog>
 #include <QMimeData>
 #include <QTextDocument>
+
+#include <utility>
 
 namespace {
 
@@ -305,6 +308,35 @@ void TTextEditorFrame::CreateActions()
         addAction(action);
     }
     a.SaveText->setVisible(false);
+    const std::pair<QAction*, int> images[] = {
+        {a.Bold, Images::miBold},
+        {a.Italics, Images::miItalics},
+        {a.Underline, Images::miUnderline},
+        {a.Strike, Images::miStrikeOut},
+        {a.Subscript, Images::miSubscript},
+        {a.Superscript, Images::miSuperscript},
+        {a.AlignLeft, Images::miAlignLeft},
+        {a.AlignCentered, Images::miAlignCentered},
+        {a.AlignRight, Images::miAlignRight},
+        {a.AlignJustified, Images::miAlignJustified},
+        {a.IncreaseIndent, Images::miIncreaseIndent},
+        {a.DecreaseIndent, Images::miDecreaseIndent},
+        {a.Numbering, Images::miNumbering},
+        {a.Bullets, Images::miBullets},
+        {a.InsertPicture, Images::miInsertPicture},
+        {a.InsertSymbol, Images::miInsertSymbol},
+        {a.InsertObject, Images::miInsertObject},
+        {a.InsertFile, Images::miInsertFile},
+        {a.UndoText, Images::miUndoText},
+        {a.RedoText, Images::miRedoText},
+        {a.SaveText, Images::miSaveText},
+        {a.MultipleChoice, Images::miMultipleChoice},
+        {a.CutText, Images::miCut},
+        {a.CopyText, Images::miCopy},
+        {a.PasteText, Images::miPaste},
+    };
+    for (const auto& [action, image] : images)
+        action->setIcon(Images::MenuIcon(image));
 }
 
 void TTextEditorFrame::UpdateActions()
