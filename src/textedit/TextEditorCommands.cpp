@@ -120,10 +120,9 @@ void TTextEditorFrame::ApplyCharEffect(uint32_t mask, uint32_t effect)
     TCharFormat f;
     f.Mask = mask;
     bool all = (current.Mask & mask) == mask && (current.Effects & effect) == effect;
-    if (mask == CFM_SUBSCRIPT) // subscript and superscript share the mask
-        f.Effects = all ? 0 : effect;
-    else
-        f.Effects = all ? 0 : effect;
+    // Subscript and superscript share one mask: switching one on switches
+    // the other off, switching it off leaves the baseline.
+    f.Effects = all ? 0 : effect;
     FFormatPane->SetSelectionCharFormat(f);
     InvalidateFormat();
 }
