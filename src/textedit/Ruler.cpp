@@ -15,6 +15,10 @@
 
 namespace {
 
+// The tab-kind button (a 15-pixel box at x 2) shows left of the text when
+// the text starts at least this far right, as the question pane's does.
+constexpr int ButtonRoom = 18;
+
 enum : uint32_t {
     MaskStart = PFM_STARTINDENT,
     MaskRight = PFM_RIGHTINDENT,
@@ -333,7 +337,7 @@ void TRuler::paintEvent(QPaintEvent*)
     int columns = std::min(FPageWidthPx - cut, left + w - d);
     if (columns > 0)
         painter.drawImage(d - left, 0, FScale, cut, 0, columns, RulerHeight);
-    if (FShowButton && FOrigin > 23)
+    if (FShowButton && FOrigin >= ButtonRoom)
         painter.drawImage(0, 0, FButton);
     if (columns > 0)
         painter.drawImage(d - left, 0, FMarkers, cut, 0, columns, RulerHeight);
@@ -354,8 +358,8 @@ void TRuler::mousePressEvent(QMouseEvent* event)
     if (event->button() != Qt::LeftButton || Dragging())
         return;
     QPoint point = event->position().toPoint();
-    if (FShowButton && FOrigin >= 24 && point.x() >= 3 && point.x() <= 16 && point.y() >= 3 &&
-        point.y() <= 16) {
+    if (FShowButton && FOrigin >= ButtonRoom && point.x() >= 3 && point.x() <= 16 &&
+        point.y() >= 3 && point.y() <= 16) {
         SetTabKind((FTabKind + 1) % 5);
         return;
     }

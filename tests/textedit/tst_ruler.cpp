@@ -147,6 +147,17 @@ private slots:
         QCOMPARE(f.Applied[0].RightIndent, 709);
     }
 
+    void TabKindButtonFitsBesideTheQuestionPane()
+    {
+        // The question pane's text starts 19 pixels right of the ruler's edge:
+        // the teacher must still be able to choose the tab kind there.
+        TRulerFixture f;
+        f.Ruler.SetOrigin(19);
+        QTest::mouseClick(&f.Ruler, Qt::LeftButton, {}, QPoint(10, 10));
+        QCOMPARE(f.Ruler.TabKind(), 1);
+        QVERIFY(f.Applied.empty());
+    }
+
     void ClickSetsNewTabOfTheChosenKindUpToThirtyTwo()
     {
         TRulerFixture f;
