@@ -71,7 +71,12 @@ private:
 
 std::string StrToStr(const TStoredText& text)
 {
-    return "(" + std::to_string(text.size()) + "," + text.Bytes() + ")";
+    std::string s = "(";
+    s += std::to_string(text.size());
+    s += ',';
+    s += text.Bytes();
+    s += ')';
+    return s;
 }
 
 } // namespace
@@ -79,7 +84,7 @@ std::string StrToStr(const TStoredText& text)
 std::string TPageLayout::Format() const
 {
     auto n = [](int32_t value) { return std::to_string(value); };
-    return "(" + n(Margins.Left) + "," + n(Margins.Top) + "," + n(Margins.Right) + "," +
+    return std::string("(") + n(Margins.Left) + "," + n(Margins.Top) + "," + n(Margins.Right) + "," +
            n(Margins.Bottom) + ")," + n(Spacing) + ",(" + n(NumberIndent) + "),(" + n(BoxLeft) +
            "," + n(BoxIndent) + "),(" + n(Reserved[0]) + "," + n(Reserved[1]) + "," +
            n(Reserved[2]) + ")," + n(DifficultyFlags) + "," + StrToStr(DifficultyPrefix) + "," +

@@ -63,8 +63,11 @@ bool TTavCatalog::TextClipboardData(const TTavObjs& selection, int purpose, std:
     if (purpose != 1 || SelectionLevel(selection) < 0)
         return false;
     std::string text;
-    for (TTavObj* node : selection)
-        text += (text.empty() ? "" : "|") + CatalogTextReference(node);
+    for (TTavObj* node : selection) {
+        if (!text.empty())
+            text += '|';
+        text += CatalogTextReference(node);
+    }
     if (text.empty())
         return false;
     format = ClipboardFormatNames()[cfReference];
