@@ -428,25 +428,7 @@ private:
     {
         QPen pen(color);
         pen.setWidthF(geometric || width > 1 ? width : 0);
-        switch (style & 0x0F) {
-        case 1:
-            pen.setStyle(Qt::DashLine);
-            break;
-        case 2:
-            pen.setStyle(Qt::DotLine);
-            break;
-        case 3:
-            pen.setStyle(Qt::DashDotLine);
-            break;
-        case 4:
-            pen.setStyle(Qt::DashDotDotLine);
-            break;
-        case 5:
-            pen.setStyle(Qt::NoPen);
-            break;
-        default:
-            break;
-        }
+        pen.setStyle(GdiPenStyle(style));
         switch (style & 0x0F00) {
         case 0x0100:
             pen.setCapStyle(Qt::SquareCap);
@@ -470,19 +452,6 @@ private:
             break;
         }
         return pen;
-    }
-
-    QBrush MakeBrush(uint32_t style, QColor color, uint32_t hatch)
-    {
-        if (style == 1)
-            return QBrush(Qt::NoBrush);
-        if (style == 2) {
-            static const Qt::BrushStyle hatches[] = {Qt::HorPattern,   Qt::VerPattern,
-                                                     Qt::FDiagPattern, Qt::BDiagPattern,
-                                                     Qt::CrossPattern, Qt::DiagCrossPattern};
-            return QBrush(color, hatch < 6 ? hatches[hatch] : Qt::SolidPattern);
-        }
-        return QBrush(color);
     }
 
     void SelectStock(uint32_t index)
@@ -834,7 +803,7 @@ private:
             break;
         }
         case EMR_CREATEBRUSHINDIRECT:
-            AddObject(r.U32(8), MakeBrush(r.U32(12), ColorRef(r.U32(16)), r.U32(20)));
+            AddObject(r.U32(8), GdiBrush(r.U32(12), ColorRef(r.U32(16)), r.U32(20)));
             break;
         case EMR_CREATEDIBPATTERNBRUSHPT:
             AddObject(r.U32(8), QBrush(QColor(128, 128, 128)));

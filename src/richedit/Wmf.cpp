@@ -539,45 +539,12 @@ private:
             int width = r.S16(2);
             QPen pen(ColorRef(r.U32(6)));
             pen.setWidthF(width <= 1 ? 0 : width);
-            switch (style & 0x0F) {
-            case 1:
-                pen.setStyle(Qt::DashLine);
-                break;
-            case 2:
-                pen.setStyle(Qt::DotLine);
-                break;
-            case 3:
-                pen.setStyle(Qt::DashDotLine);
-                break;
-            case 4:
-                pen.setStyle(Qt::DashDotDotLine);
-                break;
-            case 5:
-                pen.setStyle(Qt::NoPen);
-                break;
-            default:
-                pen.setStyle(Qt::SolidLine);
-                break;
-            }
+            pen.setStyle(GdiPenStyle(style));
             AddObject(pen);
             break;
         }
         case META_CREATEBRUSHINDIRECT: {
-            uint16_t style = r.U16(0);
-            QColor color = ColorRef(r.U32(2));
-            QBrush brush;
-            if (style == 0)
-                brush = QBrush(color);
-            else if (style == 2) {
-                static const Qt::BrushStyle hatches[] = {Qt::HorPattern,   Qt::VerPattern,
-                                                         Qt::FDiagPattern, Qt::BDiagPattern,
-                                                         Qt::CrossPattern, Qt::DiagCrossPattern};
-                uint16_t hatch = r.U16(6);
-                brush = QBrush(color, hatch < 6 ? hatches[hatch] : Qt::SolidPattern);
-            } else if (style != 1) {
-                brush = QBrush(color);
-            }
-            AddObject(brush);
+            AddObject(GdiBrush(r.U16(0), ColorRef(r.U32(2)), r.U16(6)));
             break;
         }
         case META_DIBCREATEPATTERNBRUSH: {
@@ -1164,4 +1131,35 @@ std::optional<TBytes> WmfFromPictureFile(TByteSpan file, bool placeable)
     if (!image.loadFromData(file.data(), qsizetype(file.size())) || image.isNull())
         return std::nullopt;
     return WmfFromImage(image, placeable);
+}
+
+Qt::PenStyle GdiPenStyle(uint32_t style)
+{
+    switch (style & 0x0F) {
+    case 1:
+        return Qt::DashLine;
+    case 2:
+        return Qt::DotLine;
+    case 3:
+        return Qt::DashDotLine;
+    case 4:
+        return Qt::DashDotDotLine;
+    case 5:
+        return Qt::NoPen;
+    default:
+        return Qt::SolidLine;
+    }
+}
+
+QBrush GdiBrush(uint32_t style, const QColor& color, uint32_t hatch)
+{
+    if (style == 1)
+        return QBrush(Qt::NoBrush);
+    if (style == 2) {
+        static const Qt::BrushStyle hatches[] = {Qt::HorPattern,   Qt::VerPattern,
+                                                 Qt::FDiagPattern, Qt::BDiagPattern,
+                                                 Qt::CrossPattern, Qt::DiagCrossPattern};
+        return QBrush(color, hatch < 6 ? hatches[hatch] : Qt::SolidPattern);
+    }
+    return QBrush(color);
 }

@@ -5,6 +5,7 @@
 // bitmap record. All entry points accept damaged data: a record that does
 // not fit ends the playback, unknown records are skipped.
 
+#include <QBrush>
 #include <QColor>
 #include <QImage>
 #include <QRectF>
@@ -78,5 +79,12 @@ std::optional<TBytes> WmfFromPictureFile(TByteSpan file, bool placeable);
 QSize ImageNaturalSizeHimetric(const QImage& image);
 
 // Device-independent bitmaps (BITMAPINFO followed by the bits, no file header).
+// The line style of a GDI pen style (dash kind in the low four bits; a
+// pen of style 5 draws nothing).
+Qt::PenStyle GdiPenStyle(uint32_t style);
+// A GDI logical brush: style 1 draws nothing, style 2 is hatched with
+// `hatch`, every other style is solid.
+QBrush GdiBrush(uint32_t style, const QColor& color, uint32_t hatch);
+
 QImage ImageFromDib(TByteSpan dib);
 TBytes DibFromImage(const QImage& image); // 24 bits, bottom-up
