@@ -1,7 +1,5 @@
 #include "shell/PlaceholderEditor.h"
 
-#include "store/TavExam.h"
-#include "store/TavSession.h"
 #include "support/Messages.h"
 
 #include <QLabel>
@@ -36,10 +34,4 @@ void TPlaceholderEditor::RefreshView()
             .arg(kind.toHtmlEscaped(),
                  (title.isEmpty() ? QStringLiteral("(ohne Bezeichnung)") : title).toHtmlEscaped(),
                  QString::fromStdString(NewFormat(count, "{0} Eintrag|{0} Einträge", {count}))));
-}
-
-void RegisterPlaceholderEditors()
-{
-    RegisterTavEditor(TTavExam::ClassInfo(), [] { return new TPlaceholderEditor; });
-    RegisterTavEditor(TTavSession::ClassInfo(), [] { return new TPlaceholderEditor; });
 }

@@ -16,6 +16,3 @@ public:
 private:
     QLabel* FText;
 };
-
-// Registers the simple window for exam collections and learning sessions.
-void RegisterPlaceholderEditors();

@@ -1,0 +1,1 @@
+// Printed documents are built here; see the headers of this folder.
