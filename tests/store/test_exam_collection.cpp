@@ -3,6 +3,7 @@
 // references and the paste rules.
 
 #include "ExamTestUtil.h"
+#include "store/EditActions.h"
 #include "store/FileSystem.h"
 #include "store/NodeClipboard.h"
 #include "store/TavOpen.h"
@@ -417,4 +418,34 @@ TEST_F(TCollectionTest, ChangedReferenceReopensCatalogs)
     EXPECT_EQ(F->Exam().CatalogNumberOf(F->Exam().GetCatalog(1)), 1);
     EXPECT_EQ(F->Exam().CatalogNumberOf(nullptr), -1);
     ChangeCatalog(F->Root(), 1, 1);
+}
+
+TEST_F(TCollectionTest, PasteSaveReopenAndUndo)
+{
+    TTavObj* exam = F->AddExam();
+    F->File->SaveToFile(Dir / "Sammlung.arb", false);
+    TBytes original = ReadFileBytes(Dir / "Sammlung.arb");
+    std::string k = Dir / "K.kat";
+    PutReferences("F<" + k + ">2.1.4|G<" + k + ">1");
+    // An area onto an exam: refused, nothing changes.
+    EXPECT_THROW(DoEditAction(eaPaste, {exam}, true), ETavError);
+    std::vector<std::string> names;
+    EXPECT_EQ(F->File->Undo->UndoNames(names, 1), 0);
+    PutReferences("F<" + k + ">2.1.4");
+    ASSERT_TRUE(DoEditAction(eaPaste, {exam}, true));
+    EXPECT_EQ(F->File->Undo->UndoNames(names, 1), 1);
+    F->File->SaveToFile(Dir / "Sammlung.arb", false);
+    {
+        auto reopened = OpenTavDocument(Dir / "Sammlung.arb", TOpenMode::ReadOnly);
+        auto& x = static_cast<TTavExam&>(*reopened);
+        TTavObj* entry = x.Root->FirstOfLetter('A')->FirstChild();
+        EXPECT_EQ(ReadExamSelection(entry), Sel(1, 2, 1, 0x8004));
+        TTavObj* question = x.ResolveSelection(ReadExamSelection(entry));
+        ASSERT_NE(question, nullptr);
+        EXPECT_EQ(question->File, x.GetCatalog(1));
+        EXPECT_EQ(GET_TYPE_NO(question->Key), 4);
+    }
+    F->File->Undo->Undo();
+    F->File->SaveToFile(Dir / "Sammlung.arb", false);
+    EXPECT_EQ(ReadFileBytes(Dir / "Sammlung.arb"), original);
 }

@@ -6,11 +6,11 @@
 
 #include "../SampleText.h"
 
+#include "ExampleExams.h"
 #include "richedit/RichEditObject.h"
 #include "richedit/RichEditWindow.h"
 #include "richedit/Wmf.h"
 #include "richtext/RichTextStorage.h"
-#include "ExampleExams.h"
 #include "store/DataBlock.h"
 #include "store/TavCatalog.h"
 #include "store/TavObj.h"
