@@ -49,3 +49,4 @@ int CmdEntries(const TCliArgs& args);
 // The template or exam KEY ("S001", "A001") of an exam collection (EUsage
 // otherwise).
 TTavObj* FindCliExamNode(TTavFile& file, const std::string& key);
+int CmdSession(const TCliArgs& args);

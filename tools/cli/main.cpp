@@ -31,6 +31,8 @@ const char* Usage =
     "  draw DATEI.arb S001|A001 [--seed N] [--out AUS.arb]\n"
     "                               Arbeit aus einer Vorlage ziehen oder neu ziehen\n"
     "  entries DATEI.arb A001       Aufgabenauswahl mit den gewählten Aufgaben ausgeben\n"
+    "  session DATEI                Teilnehmer einer Lernsitzung mit Anzahl und Durchschnitt\n"
+    "                               ihrer Bewertungen je Fachgebiet\n"
     "Gemeinsame Option: --password TEXT für kennwortgeschützte Dateien.\n";
 
 struct TCommand {
@@ -55,6 +57,7 @@ int main(int argc, char** argv)
         {"render", {CmdRender, {"password", "pdf"}}},
         {"draw", {CmdDraw, {"password", "seed", "out"}}},
         {"entries", {CmdEntries, {"password"}}},
+        {"session", {CmdSession, {"password"}}},
     };
     if (argc < 2 || !std::strcmp(argv[1], "--help") || !std::strcmp(argv[1], "-h")) {
         std::fputs(Usage, argc < 2 ? stderr : stdout);

@@ -1,12 +1,15 @@
 // make-example: writes the sample catalog of the examples folder
-// (examples/Beispielkatalog.kat) through the document store. The content is
-// fixed, so the same program always writes the same catalog.
+// (examples/Beispielkatalog.kat), the sample learning session on it
+// (Beispielsitzung.sit beside it) and, given a second file name, the sample
+// exam collection, through the document store. The content is
+// fixed, so the same program always writes the same files.
 //
-//     make-example [AUSGABEDATEI]
+//     make-example [AUSGABEDATEI [ARBEITENSAMMLUNG]]
 
 #include "../SampleText.h"
-
 #include "ExampleExams.h"
+#include "ExampleSession.h"
+
 #include "richedit/RichEditObject.h"
 #include "richedit/RichEditWindow.h"
 #include "richedit/Wmf.h"
@@ -519,6 +522,8 @@ int main(int argc, char** argv)
     std::string name = argc > 1 ? argv[1] : "examples/Beispielkatalog.kat";
     try {
         WriteCatalog(name);
+        std::filesystem::path folder = std::filesystem::path(name).parent_path();
+        WriteExampleSession(name, (folder / "Beispielsitzung.sit").string());
         if (argc > 2)
             WriteExamCollection(argv[2], name);
     } catch (const std::exception& error) {
