@@ -18,6 +18,8 @@ class TTavFile;
 
 // ---------------------------------------------------------------- grading
 
+constexpr uint8_t MaxPointsLimit = 10;
+
 // The grading system, 4 bytes in `nsys`.
 struct TSessionRating {
     enum : uint8_t { rfGrades = 1, rfDirectKeys = 2 };
