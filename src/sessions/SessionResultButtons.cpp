@@ -20,8 +20,8 @@ void CreateSessionResultButtons(QWidget* panel, const TSessionRating& rating, in
             delete button;
 
     int n = rating.ButtonCount();
-    std::vector<QString> captions(size_t(n));
-    std::vector<int> widths(size_t(n));
+    std::vector<QString> captions(static_cast<size_t>(n));
+    std::vector<int> widths(static_cast<size_t>(n));
     QFontMetrics metrics(panel->font());
     for (int k = 0; k < n; ++k) {
         captions[size_t(k)] = QString::fromStdString(RatingCaption(rating, n - 1 - k));
