@@ -4,6 +4,7 @@
 #include "sessions/SessionEditor.h"
 
 #include "catalog/CatalogAction.h"
+#include "richedit/RichEditText.h"
 #include "sessions/RtfLabel.h"
 #include "sessions/SessionProperties.h"
 #include "sessions/SessionResultButtons.h"
@@ -13,7 +14,6 @@
 #include "shell/ReferencedCatalog.h"
 #include "shell/Settings.h"
 #include "shell/TavFactory.h"
-#include "richedit/RichEditText.h"
 #include "store/RefNos.h"
 #include "store/SessionResults.h"
 #include "store/SessionRunner.h"
@@ -171,7 +171,8 @@ TLearningSession::TLearningSession(QWidget* parent) : TEmptyEditor(parent)
     statusBar()->addPermanentWidget(FStatusPanels[1]);
     statusBar()->addPermanentWidget(FStatusPanels[2]);
 
-    connect(FForwardButton, &QPushButton::clicked, this, [this] { RunCommand([this] { Forward(); }); });
+    connect(FForwardButton, &QPushButton::clicked, this,
+            [this] { RunCommand([this] { Forward(); }); });
     CreateActions();
     RebuildButtons();
     UpdateStatusBar();
@@ -496,16 +497,16 @@ void TLearningSession::ShowQuestionTexts()
         return;
     TTavObj* topic = q->Parent;
     TTavObj* area = topic ? topic->Parent : nullptr;
-    std::string position = NewFormat(
-        "{0}.{1}.{2}", {area ? area->IndexOfKind() + 1 : 0, topic ? topic->IndexOfKind() + 1 : 0,
-                        q->IndexOfKind() + 1});
+    std::string position =
+        NewFormat("{0}.{1}.{2}", {area ? area->IndexOfKind() + 1 : 0,
+                                  topic ? topic->IndexOfKind() + 1 : 0, q->IndexOfKind() + 1});
     auto rtf = [](const std::string& text) { return StringToRtf(QString::fromStdString(text)); };
-    std::string text =
-        "Aufgabe " + std::to_string(FRunner->QuestionIndex() + 1) + " von " +
-        std::to_string(FRunner->Questions().size()) + " aus dem Bereich {\\b " +
-        rtf(area ? LevelTitle(area, "Fachgebiet|+e") : std::string()) + "} / {\\b " +
-        rtf(topic ? LevelTitle(topic, "Thema|Themen") : std::string()) + "} (" + position +
-        ")\\par\r\ngeht an {\\b " + rtf(participant->Name) + "} " + rtf(FRunner->LastRatingHint());
+    std::string text = "Aufgabe " + std::to_string(FRunner->QuestionIndex() + 1) + " von " +
+                       std::to_string(FRunner->Questions().size()) + " aus dem Bereich {\\b " +
+                       rtf(area ? LevelTitle(area, "Fachgebiet|+e") : std::string()) + "} / {\\b " +
+                       rtf(topic ? LevelTitle(topic, "Thema|Themen") : std::string()) + "} (" +
+                       position + ")\\par\r\ngeht an {\\b " + rtf(participant->Name) + "} " +
+                       rtf(FRunner->LastRatingHint());
     FTopLabel->SetRtfBody(text);
     bool boxes = HasChild(q, Keys::mcls) && FTextEditor->McBox()->Count() > 0;
     FBottomLabel->SetRtfBody(

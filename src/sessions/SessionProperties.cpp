@@ -118,8 +118,7 @@ void SetSessionSelectionHook(std::function<void(TSessionSelectionDialog&)> hook)
 }
 
 TSessionSelectionDialog::TSessionSelectionDialog(TTavObj* catalogRoot,
-                                                 const TSessionSelection& record,
-                                                 QWidget* parent)
+                                                 const TSessionSelection& record, QWidget* parent)
     : QDialog(parent), FRoot(catalogRoot), FRecord(record)
 {
     setObjectName(QStringLiteral("SessionSelectionDialog"));
@@ -232,9 +231,10 @@ TSessionSelectionDialog::TSessionSelectionDialog(TTavObj* catalogRoot,
     FFromSpin->setValue(std::clamp<int>(FRecord.DifficultyFrom, 1, 99));
     FToSpin->setValue(std::clamp<int>(FRecord.DifficultyTo, 1, 99));
     for (int j = 0; j < 16; ++j)
-        FDomainChecks[j]->setCheckState(FRecord.DomainsRequired & (1u << j)   ? Qt::Checked
-                                        : FRecord.DomainsExcluded & (1u << j) ? Qt::Unchecked
-                                                                              : Qt::PartiallyChecked);
+        FDomainChecks[j]->setCheckState(FRecord.DomainsRequired & (1u << j) ? Qt::Checked
+                                        : FRecord.DomainsExcluded & (1u << j)
+                                            ? Qt::Unchecked
+                                            : Qt::PartiallyChecked);
     FLoading = false;
     for (QCheckBox* box : {FTextCheck, FMcCheck})
         connect(box, &QCheckBox::toggled, this, [this] { ReadFilterControls(); });
@@ -270,8 +270,8 @@ void TSessionSelectionDialog::ReadFilterControls()
 {
     if (FLoading)
         return;
-    uint16_t flags = FRecord.Flags & ~uint16_t(TSessionSelection::sfText |
-                                               TSessionSelection::sfMultipleChoice);
+    uint16_t flags =
+        FRecord.Flags & ~uint16_t(TSessionSelection::sfText | TSessionSelection::sfMultipleChoice);
     if (FTextCheck->isChecked())
         flags |= TSessionSelection::sfText;
     if (FMcCheck->isChecked())
@@ -473,8 +473,8 @@ void TSessionPropertiesDialog::CreateUsersSheet()
     FMoveUserDownButton = new QPushButton(QStringLiteral("▼"));
     FMoveUserDownButton->setObjectName(QStringLiteral("MoveUserDownButton"));
     FMoveUserDownButton->setToolTip(QStringLiteral("Nach unten schieben"));
-    for (QPushButton* b : {FNewUserButton, FChangeUserButton, FDeleteUserButton,
-                           FMoveUserUpButton, FMoveUserDownButton})
+    for (QPushButton* b : {FNewUserButton, FChangeUserButton, FDeleteUserButton, FMoveUserUpButton,
+                           FMoveUserDownButton})
         buttons->addWidget(b);
     buttons->addStretch();
     row->addLayout(buttons);
@@ -534,9 +534,9 @@ void TSessionPropertiesDialog::LoadValues()
     FTextOnButtonsCheck->setChecked(r.TextCaptions != 0);
     FBestOnLeftSideCheck->setChecked(r.BestOnLeft != 0);
     FDirectKeyCheck->setChecked(r.DirectKeys());
-    for (QWidget* w : std::initializer_list<QWidget*>{
-             FSmallestBestRadio, FLargestBestRadio, FMaxPointsSpin, FTextOnButtonsCheck,
-             FBestOnLeftSideCheck, FDirectKeyCheck})
+    for (QWidget* w : std::initializer_list<QWidget*>{FSmallestBestRadio, FLargestBestRadio,
+                                                      FMaxPointsSpin, FTextOnButtonsCheck,
+                                                      FBestOnLeftSideCheck, FDirectKeyCheck})
         w->setEnabled(writable);
     RefreshPreview();
 
@@ -708,9 +708,9 @@ void TSessionPropertiesDialog::MoveUser(int delta)
 
 void TSessionPropertiesDialog::Validate()
 {
-    bool catalogChanged = FCatalog.get() != FInitialCatalog.get() &&
-                          (!FCatalog || !FInitialCatalog ||
-                           FCatalog->GetFile() != FInitialCatalog->GetFile());
+    bool catalogChanged =
+        FCatalog.get() != FInitialCatalog.get() &&
+        (!FCatalog || !FInitialCatalog || FCatalog->GetFile() != FInitialCatalog->GetFile());
     if (!ValidateSessionSettings(Document()->Root, catalogChanged, FInitialRating,
                                  RatingFromControls()))
         Abort();
@@ -719,9 +719,9 @@ void TSessionPropertiesDialog::Validate()
 void TSessionPropertiesDialog::StoreValues()
 {
     TTavFile& session = *Document();
-    bool catalogChanged = FCatalog.get() != FInitialCatalog.get() &&
-                          (!FCatalog || !FInitialCatalog ||
-                           FCatalog->GetFile() != FInitialCatalog->GetFile());
+    bool catalogChanged =
+        FCatalog.get() != FInitialCatalog.get() &&
+        (!FCatalog || !FInitialCatalog || FCatalog->GetFile() != FInitialCatalog->GetFile());
     TSessionSettings settings;
     settings.CatalogFileName = FCatalog ? FCatalog->GetFile()->FileName : std::string();
     if (!FCatalog && !FCatalogEdit->text().isEmpty())
@@ -734,8 +734,8 @@ void TSessionPropertiesDialog::StoreValues()
             {static_cast<TTavObj*>(item->data(Qt::UserRole).value<void*>()),
              item->text().toStdString(), item->checkState() == Qt::Checked});
     }
-    TResultsLoss loss = SessionResultsLoss(session.Root, catalogChanged, FInitialRating,
-                                           settings.Rating);
+    TResultsLoss loss =
+        SessionResultsLoss(session.Root, catalogChanged, FInitialRating, settings.Rating);
     StoreSessionSettings(session, settings, loss);
     FProtection->StorePasswords();
 }

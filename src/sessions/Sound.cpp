@@ -224,9 +224,8 @@ TSoundSetupDialog::TSoundSetupDialog(QWidget* parent) : QDialog(parent)
     FSoundFileEdit->setObjectName(QStringLiteral("SoundFileEdit"));
     FSoundFileButton = new QPushButton(QStringLiteral("..."));
     FSoundFileButton->setObjectName(QStringLiteral("SoundFileButton"));
-    FSoundFileButton->setFixedWidth(FSoundFileButton->fontMetrics().horizontalAdvance(
-                                        QStringLiteral("....")) +
-                                    12);
+    FSoundFileButton->setFixedWidth(
+        FSoundFileButton->fontMetrics().horizontalAdvance(QStringLiteral("....")) + 12);
     layout->addWidget(FOffRadio);
     layout->addWidget(FStandardRadio);
     auto* fileRow = new QHBoxLayout;

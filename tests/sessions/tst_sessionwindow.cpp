@@ -183,11 +183,11 @@ private slots:
         QString dump = DumpFile(FSessionPath);
         // Anna answered two questions and Bert two; each topic row holds 05
         // at the offsets of the questions asked.
-        QString annaLine = DumpLine(dump, QStringLiteral("titl size=4 = \"Anna\""),
-                                    QStringLiteral("e001"));
+        QString annaLine =
+            DumpLine(dump, QStringLiteral("titl size=4 = \"Anna\""), QStringLiteral("e001"));
         QVERIFY2(annaLine.count(QStringLiteral("05")) == 2, qPrintable(dump));
-        QString annaDay = DumpLine(dump, QStringLiteral("titl size=4 = \"Anna\""),
-                                   QStringLiteral("s001"));
+        QString annaDay =
+            DumpLine(dump, QStringLiteral("titl size=4 = \"Anna\""), QStringLiteral("s001"));
         QVERIFY2(annaDay.contains(QStringLiteral("size=68")), qPrintable(annaDay));
     }
 
@@ -227,7 +227,9 @@ private slots:
         {
             // The second question gets one right choice.
             TTavFileRef cat = OpenTavFile(catalog, false);
-            TTavObj* question = cat->GetFile()->Root->FirstOfLetter('G')->FirstOfLetter('T')
+            TTavObj* question = cat->GetFile()
+                                    ->Root->FirstOfLetter('G')
+                                    ->FirstOfLetter('T')
                                     ->FirstOfLetter('F')
                                     ->NextOfKind();
             auto step = cat->GetFile()->BeginTransaction();
