@@ -1,10 +1,12 @@
 // make-example: writes the sample catalog of the examples folder
-// (examples/Beispielkatalog.kat) through the document store. The content is
-// fixed, so the same program always writes the same catalog.
+// (examples/Beispielkatalog.kat) and the sample learning session on it
+// (Beispielsitzung.sit beside it) through the document store. The content is
+// fixed, so the same program always writes the same files.
 //
 //     make-example [AUSGABEDATEI]
 
 #include "../SampleText.h"
+#include "ExampleSession.h"
 
 #include "richedit/RichEditObject.h"
 #include "richedit/RichEditWindow.h"
@@ -518,6 +520,8 @@ int main(int argc, char** argv)
     std::string name = argc > 1 ? argv[1] : "examples/Beispielkatalog.kat";
     try {
         WriteCatalog(name);
+        std::filesystem::path folder = std::filesystem::path(name).parent_path();
+        WriteExampleSession(name, (folder / "Beispielsitzung.sit").string());
     } catch (const std::exception& error) {
         std::fprintf(stderr, "make-example: %s\n", error.what());
         return 1;
