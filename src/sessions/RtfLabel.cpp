@@ -29,14 +29,17 @@ std::string EscapeRtfNonAscii(const std::string& utf8)
 
 void TRtfLabel::SetRtfBody(const std::string& body)
 {
-    FRtf = "{\\rtf1\\ansi{\\colortbl ;\\red255\\green0\\blue0;\\red0\\green0\\blue255;}{" +
-           EscapeRtfNonAscii(body) + "}}";
+    static const std::string head =
+        "{\\rtf1\\ansi{\\colortbl ;\\red255\\green0\\blue0;\\red0\\green0\\blue255;}{";
+    std::string escaped = EscapeRtfNonAscii(body);
+    FRtf = head + escaped + "}}";
+    // Shown in the label's own size (RTF without \fs reads as 12 points).
+    int halfPoints = font().pointSizeF() > 0 ? int(font().pointSizeF() * 2 + 0.5) : 20;
     QTextDocument document;
     document.setDefaultFont(font());
-    ReadRtf(document, FRtf);
+    ReadRtf(document, head + "\\fs" + std::to_string(halfPoints) + " " + escaped + "}}");
     FPlain = document.toPlainText().trimmed();
-    QString html = document.toHtml();
-    setText(html);
+    setText(document.toHtml());
 }
 
 void TRtfLabel::Clear()

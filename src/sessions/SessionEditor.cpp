@@ -14,6 +14,7 @@
 #include "shell/ReferencedCatalog.h"
 #include "shell/Settings.h"
 #include "shell/TavFactory.h"
+#include "shell/Themes.h"
 #include "store/RefNos.h"
 #include "store/SessionResults.h"
 #include "store/SessionRunner.h"
@@ -28,6 +29,7 @@
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QLinearGradient>
 #include <QLocale>
 #include <QMenu>
 #include <QPushButton>
@@ -127,11 +129,8 @@ TLearningSession::TLearningSession(QWidget* parent) : TEmptyEditor(parent)
     bottomLayout->addSpacing(8);
     bottomLayout->addWidget(FForwardButton, 0, Qt::AlignVCenter);
 
-    for (QWidget* panel : {FTopPanel, FBottomPanel}) {
-        QPalette p = panel->palette();
-        p.setColor(QPalette::Window, p.color(QPalette::AlternateBase));
-        panel->setPalette(p);
-    }
+    ApplyPanelColors();
+    connect(&ThemeNotifier(), &TThemeNotifier::ThemeChanged, this, [this] { ApplyPanelColors(); });
 
     sessionLayout->addWidget(FTopPanel);
     sessionLayout->addWidget(FTextEditor, 1);
@@ -185,6 +184,27 @@ TLearningSession::~TLearningSession()
     FTextEditor->Detach();
     ObserveCatalog(nullptr);
     FRunner.reset();
+}
+
+void TLearningSession::ApplyPanelColors()
+{
+    // Themed layouts give the panels a gradient from the panel colour to the
+    // window's; the classic layout keeps the desktop's plain face.
+    bool themed = EffectiveLayout() != lsClassic;
+    for (QWidget* panel : {FTopPanel, FBottomPanel}) {
+        QPalette p = panel->palette();
+        if (themed) {
+            QLinearGradient gradient(0, 0, 0, 1);
+            gradient.setCoordinateMode(QGradient::ObjectMode);
+            QColor light = PanelColor().lighter(108);
+            gradient.setColorAt(panel == FTopPanel ? 0 : 1, light);
+            gradient.setColorAt(panel == FTopPanel ? 1 : 0, FormColor());
+            p.setBrush(QPalette::Window, QBrush(gradient));
+        } else {
+            p.setBrush(QPalette::Window, FormColor());
+        }
+        panel->setPalette(p);
+    }
 }
 
 void TLearningSession::CreateActions()

@@ -74,6 +74,7 @@ private:
     class TCatalogObserver;
 
     void CreateActions();
+    void ApplyPanelColors();
     void RebuildButtons();
     // Shows the runner's state: question, answer or stopped.
     void ShowState();

@@ -143,6 +143,9 @@ private slots:
             QString name = QString::fromStdString(Runner().CurrentParticipant()->Name);
             QVERIFY2(top.contains(QStringLiteral("geht an ") + name), qPrintable(top));
             order << name;
+            QCOMPARE(FWindow->BottomLabel()->PlainText(),
+                     QStringLiteral("Überlegen Sie sich Ihre Antwort und drücken Sie dann den "
+                                    "Knopf Weiter."));
             asked.push_back(Runner().CurrentQuestion());
             QVERIFY(FWindow->ForwardButton()->isEnabled());
             QVERIFY(!FWindow->ResultPanel()->isEnabled());
