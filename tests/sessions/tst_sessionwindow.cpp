@@ -268,8 +268,30 @@ private slots:
         QVERIFY(!FWindow->RatingButtons()[4]->isEnabled());
         QVERIFY(FWindow->ForwardButton()->isEnabled());
         QVERIFY(FWindow->BottomLabel()->PlainText().contains(QStringLiteral("korrekt")));
+        // The key of a disabled rating button only beeps.
+        int beeps = FWindow->BeepCount();
+        Char('4');
+        QCOMPARE(FWindow->BeepCount(), beeps + 1);
+        QCOMPARE(Runner().PressedRating(), 5);
         TTavObj* anna = SessionParticipants(FRef->GetFile()->Root, true).front().Node;
         QCOMPARE(StoredRatingByte(anna, QuestionNumbersOf(Runner().CurrentQuestion())), 6);
+    }
+
+    // With direct keys a rating key stores and moves on at once.
+    void directKeysMoveOn()
+    {
+        TSessionRating rating = Grades();
+        rating.Flags |= TSessionRating::rfDirectKeys;
+        QVERIFY(Prepare(2, {QStringLiteral("Anna")}, rating));
+        FWindow->SessionActions().StartSession->trigger();
+        QTRY_VERIFY(FWindow->Running());
+        TTavObj* first = Runner().CurrentQuestion();
+        PressEnter();
+        Char('s'); // "&Sehr gut"
+        QTRY_COMPARE(Runner().QuestionIndex(), 1);
+        QCOMPARE(Runner().State(), int(TSessionRunner::rsQuestion));
+        TTavObj* anna = SessionParticipants(FRef->GetFile()->Root, true).front().Node;
+        QCOMPARE(StoredRatingByte(anna, QuestionNumbersOf(first)), 6);
     }
 
     // A question ahead in the list that is deleted from the catalog leaves
