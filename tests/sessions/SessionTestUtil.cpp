@@ -1,7 +1,6 @@
 #include "SessionTestUtil.h"
 
 #include "store/TavSession.h"
-#include "support/Errors.h"
 
 #include <QProcess>
 
@@ -36,9 +35,7 @@ bool MakeSession(const QString& path, const QString& catalog, const QStringList&
     step->Commit("Vorbereitung");
     try {
         session->SaveToFile(path.toStdString(), false);
-    } catch (const std::exception&) {
-        return false;
-    } catch (const EAbort&) {
+    } catch (const std::exception&) { // ETavError, and EAbort after a shown message
         return false;
     }
     return true;

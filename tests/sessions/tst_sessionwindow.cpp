@@ -42,7 +42,8 @@ class TestSessionWindow : public QObject {
         auto* window = dynamic_cast<TLearningSession*>(FRef->GetFile()->FindEditor());
         if (window) {
             window->activateWindow();
-            QTest::qWaitForWindowActive(window);
+            if (!QTest::qWaitForWindowActive(window))
+                return nullptr;
         }
         return window;
     }
