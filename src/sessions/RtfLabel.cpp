@@ -1,0 +1,50 @@
+#include "sessions/RtfLabel.h"
+
+#include "richedit/RichEditText.h"
+#include "richedit/RtfReader.h"
+
+#include <QTextDocument>
+
+TRtfLabel::TRtfLabel(QWidget* parent) : QLabel(parent)
+{
+    setTextFormat(Qt::RichText);
+    setWordWrap(true);
+    setTextInteractionFlags(Qt::NoTextInteraction);
+    setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+}
+
+std::string EscapeRtfNonAscii(const std::string& utf8)
+{
+    std::string out;
+    out.reserve(utf8.size());
+    QString text = QString::fromStdString(utf8);
+    for (QChar c : text) {
+        if (c.unicode() < 128)
+            out += char(c.unicode());
+        else
+            out += StringToRtf(QString(c));
+    }
+    return out;
+}
+
+void TRtfLabel::SetRtfBody(const std::string& body)
+{
+    static const std::string head =
+        "{\\rtf1\\ansi{\\colortbl ;\\red255\\green0\\blue0;\\red0\\green0\\blue255;}{";
+    std::string escaped = EscapeRtfNonAscii(body);
+    FRtf = head + escaped + "}}";
+    // Shown in the label's own size (RTF without \fs reads as 12 points).
+    int halfPoints = font().pointSizeF() > 0 ? int(font().pointSizeF() * 2 + 0.5) : 20;
+    QTextDocument document;
+    document.setDefaultFont(font());
+    ReadRtf(document, head + "\\fs" + std::to_string(halfPoints) + " " + escaped + "}}");
+    FPlain = document.toPlainText().trimmed();
+    setText(document.toHtml());
+}
+
+void TRtfLabel::Clear()
+{
+    FRtf.clear();
+    FPlain.clear();
+    setText({});
+}
