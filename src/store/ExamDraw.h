@@ -61,6 +61,9 @@ public:
 
 private:
     struct TUsageIndex;
+    // The weight from the exams that use the question (without the test
+    // for questions chosen in this draw).
+    int UsageWeight(TTavObj* question);
     TTavRandom& FRandom;
     std::unique_ptr<TUsageIndex> FIndex;
 };
