@@ -84,7 +84,23 @@ QLabel* MakeInformer(const QString& text, const char* name)
 
 } // namespace
 
-TWrittenExam::TWrittenExam(QWidget* parent) : TEmptyEditor(parent)
+class TWrittenExam::TCatalogWatch : public ITavFileObserver {
+public:
+    explicit TCatalogWatch(TWrittenExam* window) : FWindow(window) {}
+    void TavFileNotify(int code, TTavBaseClass*) override
+    {
+        if (code >= tnBusy || FWindow->FListMode == lmNone)
+            return;
+        FWindow->FRowsDirty = true;
+        FWindow->ScheduleUpdate();
+    }
+
+private:
+    TWrittenExam* FWindow;
+};
+
+TWrittenExam::TWrittenExam(QWidget* parent)
+    : TEmptyEditor(parent), FCatalogWatch(std::make_unique<TCatalogWatch>(this))
 {
     setObjectName(QStringLiteral("WrittenExam"));
     InstallQtClipboard();
@@ -204,6 +220,7 @@ TWrittenExam::TWrittenExam(QWidget* parent) : TEmptyEditor(parent)
 
 TWrittenExam::~TWrittenExam()
 {
+    UnwatchCatalogs();
     FSelector->CancelLabelEdit();
     FLister->CancelLabelEdit();
     TextEditor()->Detach();
@@ -340,6 +357,7 @@ QTreeWidgetItem* TWrittenExam::GroupItem(TTavObj* node) const
 
 void TWrittenExam::RebuildViews()
 {
+    WatchCatalogs();
     TextEditor()->ShowObject(nullptr);
     FCurrentItem = nullptr;
     FCurrentNode = nullptr;
@@ -421,12 +439,8 @@ void TWrittenExam::Notify(int code, TTavBaseClass* object)
         return;
     }
     auto* node = static_cast<TTavObj*>(object);
-    if (node->File != file) {
-        // A catalog of the collection changed: the rows show its nodes.
-        if (FListMode != lmNone && code != tnChanging && code != tnMoving && code != tnAddingChild)
-            UpdateSelectionRows(FLister, FListMode == lmTemplate);
+    if (node->File != file)
         return;
-    }
     if (!node->Parent)
         return;
     NotifyNode(code, node);
@@ -542,9 +556,31 @@ void TWrittenExam::NotifyNode(int code, TTavObj* node)
             UpdateTreeNode(FSelector, item, owner);
         return;
     }
-    if (TYPE_IS_NUMBERED(node->Key, 'k') && FListMode != lmNone &&
-        (code == tnChanged || code == tnInserted))
-        UpdateSelectionRows(FLister, templateList);
+    if (TYPE_IS_NUMBERED(node->Key, 'k')) {
+        // The collection rebuilds its catalog table after its observers heard.
+        FWatchDirty = true;
+        FRowsDirty = true;
+    }
+}
+
+void TWrittenExam::WatchCatalogs()
+{
+    UnwatchCatalogs();
+    auto* exam = dynamic_cast<TTavExam*>(File());
+    if (!exam)
+        return;
+    for (const auto& [number, handle] : exam->Catalogs)
+        if (handle) {
+            handle.File->AddObserver(FCatalogWatch.get());
+            FWatched.push_back(handle);
+        }
+}
+
+void TWrittenExam::UnwatchCatalogs()
+{
+    for (const TCatalogHandle& handle : FWatched)
+        handle.File->RemoveObserver(FCatalogWatch.get());
+    FWatched.clear();
 }
 
 // ---------------------------------------------------------------- status bar
@@ -552,6 +588,15 @@ void TWrittenExam::NotifyNode(int code, TTavObj* node)
 void TWrittenExam::IdleWork()
 {
     TEmptyEditor::IdleWork();
+    if (FWatchDirty) {
+        FWatchDirty = false;
+        WatchCatalogs();
+    }
+    if (FRowsDirty) {
+        FRowsDirty = false;
+        if (FListMode != lmNone)
+            UpdateSelectionRows(FLister, FListMode == lmTemplate);
+    }
     if (FStatusDirty)
         UpdateStatusBar();
 }

@@ -6,8 +6,11 @@
 // duplicate, remove, move, draw and shuffle.
 
 #include "shell/EmptyEditor.h"
+#include "store/CatalogRefs.h"
 
 #include <array>
+#include <memory>
+#include <vector>
 
 class QLabel;
 class QSplitter;
@@ -126,6 +129,15 @@ private:
     bool HandleViewKey(TNodeView* view, QKeyEvent* event);
     void ShowSelectorPopup(TNodeView* view, const QPoint& position);
     void SelectListRow(int index);
+    // The rows show catalog nodes: the window follows the changes of the
+    // referenced catalogs (holding them while it watches).
+    void WatchCatalogs();
+    void UnwatchCatalogs();
+    class TCatalogWatch;
+    std::unique_ptr<TCatalogWatch> FCatalogWatch;
+    std::vector<TCatalogHandle> FWatched;
+    bool FRowsDirty = false;
+    bool FWatchDirty = false;
 
     QSplitter* FSplitter;
     TNodeView* FSelector;

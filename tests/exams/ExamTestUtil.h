@@ -74,6 +74,8 @@ inline QString MakeCollection(const QString& folder)
     QString path = folder + QStringLiteral("/Sammlung.arb");
     QFile::remove(path);
     auto file = TTavFile::CreateNew(TTavExam::ClassInfo());
+    // The relative reference resolves against the collection's folder.
+    file->SetFileName(path.toStdString());
     TTavObj* root = file->Root;
     ObjSetText(root, Keys::titl, "Klassenarbeiten");
     AddChild(root, MAKETYPE_NO('k', 1))->SetString(TStoredText::FromUtf8("Beispielkatalog.kat"));

@@ -15,8 +15,8 @@
 #include <QDropEvent>
 #include <QHeaderView>
 #include <QLineEdit>
-#include <QPushButton>
 #include <QMimeData>
+#include <QPushButton>
 #include <QtTest>
 
 class TestExamWindow : public QObject {
@@ -248,10 +248,10 @@ private slots:
         auto transaction = catalog->BeginTransaction();
         Child(catalog->Root, MAKETYPE_NO('G', 1))->Delete();
         transaction->Commit("Fachgebiet löschen");
-        QCOMPARE(List()->topLevelItem(0)->text(ecArea),
-                 QStringLiteral("[Fachgebiet wurde gelöscht]"));
+        QTRY_COMPARE(List()->topLevelItem(0)->text(ecArea),
+                     QStringLiteral("[Fachgebiet wurde gelöscht]"));
         catalog->Undo->Undo(0);
-        QCOMPARE(List()->topLevelItem(0)->text(ecArea), QStringLiteral("Mathematik"));
+        QTRY_COMPARE(List()->topLevelItem(0)->text(ecArea), QStringLiteral("Mathematik"));
     }
 
     void duplicateEntriesWithUndo()
