@@ -44,3 +44,8 @@ int CmdUnpack(const TCliArgs& args);
 int CmdText(const TCliArgs& args);
 int CmdRtf(const TCliArgs& args);
 int CmdRender(const TCliArgs& args);
+int CmdDraw(const TCliArgs& args);
+int CmdEntries(const TCliArgs& args);
+// The template or exam KEY ("S001", "A001") of an exam collection (EUsage
+// otherwise).
+TTavObj* FindCliExamNode(TTavFile& file, const std::string& key);

@@ -28,6 +28,9 @@ const char* Usage =
     "  render DATEI PFAD --pdf AUS [--text-only]\n"
     "                               Aufgabe (Frage und Antwort) oder einen Text als PDF (A4);\n"
     "                               --text-only: nur der Fragetext, ohne Titel und Antwort\n"
+    "  draw DATEI.arb S001|A001 [--seed N] [--out AUS.arb]\n"
+    "                               Arbeit aus einer Vorlage ziehen oder neu ziehen\n"
+    "  entries DATEI.arb A001       Aufgabenauswahl mit den gewählten Aufgaben ausgeben\n"
     "Gemeinsame Option: --password TEXT für kennwortgeschützte Dateien.\n";
 
 struct TCommand {
@@ -50,6 +53,8 @@ int main(int argc, char** argv)
         {"text", {CmdText, {"password"}}},
         {"rtf", {CmdRtf, {"password"}}},
         {"render", {CmdRender, {"password", "pdf"}}},
+        {"draw", {CmdDraw, {"password", "seed", "out"}}},
+        {"entries", {CmdEntries, {"password"}}},
     };
     if (argc < 2 || !std::strcmp(argv[1], "--help") || !std::strcmp(argv[1], "-h")) {
         std::fputs(Usage, argc < 2 ? stderr : stdout);

@@ -10,6 +10,7 @@
 #include "richedit/RichEditWindow.h"
 #include "richedit/Wmf.h"
 #include "richtext/RichTextStorage.h"
+#include "ExampleExams.h"
 #include "store/DataBlock.h"
 #include "store/TavCatalog.h"
 #include "store/TavObj.h"
@@ -518,6 +519,8 @@ int main(int argc, char** argv)
     std::string name = argc > 1 ? argv[1] : "examples/Beispielkatalog.kat";
     try {
         WriteCatalog(name);
+        if (argc > 2)
+            WriteExamCollection(argv[2], name);
     } catch (const std::exception& error) {
         std::fprintf(stderr, "make-example: %s\n", error.what());
         return 1;
