@@ -115,6 +115,8 @@ TWrittenExam::TWrittenExam(QWidget* parent)
     FSelector->setMinimumWidth(SplitMinimum);
     FSelector->setContextMenuPolicy(Qt::CustomContextMenu);
     FSelector->AttachLookupTable();
+    // Drags start from list rows only; the tree takes drops.
+    FSelector->setDragEnabled(false);
     FSelector->OnRename = [](TTavObj* node, const QString& text) {
         RunCommand([&] { RenameElement(node, text.toStdString()); });
     };
@@ -419,8 +421,8 @@ void TWrittenExam::ApplyAccess()
     FLister->setEnabled(file != nullptr);
     bool editable = file && !file->IsReadOnly();
     FSelector->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    FSelector->setDragDropMode(editable ? QAbstractItemView::DragDrop
-                                        : QAbstractItemView::DragOnly);
+    FSelector->setDragDropMode(editable ? QAbstractItemView::DropOnly
+                                        : QAbstractItemView::NoDragDrop);
     FLister->setDragDropMode(editable ? QAbstractItemView::DragDrop : QAbstractItemView::DragOnly);
     ScheduleUpdate();
 }

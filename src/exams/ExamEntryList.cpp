@@ -31,6 +31,15 @@ struct TCacheKey {
 std::map<TCacheKey, std::vector<QPixmap>>& Cache()
 {
     static std::map<TCacheKey, std::vector<QPixmap>> cache;
+    // The pictures go with the application, not after it.
+    static bool hooked = false;
+    if (!hooked && qApp) {
+        hooked = true;
+        QObject::connect(qApp, &QObject::destroyed, [] {
+            TDomainImagesCache::Clear();
+            hooked = false;
+        });
+    }
     return cache;
 }
 
@@ -115,12 +124,11 @@ public:
         std::vector<QPixmap> pixmaps;
         if (column == ecType) {
             int bits = index.data(erTypeBits).toInt();
+            qreal ratio = widget ? widget->devicePixelRatioF() : 1.0;
             if (bits & 1)
-                pixmaps.push_back(Images::ObjectPixmap(Images::Text));
+                pixmaps.push_back(Images::ObjectPixmap(Images::Text, 0, ratio));
             if (bits & 2)
-                pixmaps.push_back(Images::ObjectPixmap(Images::MultipleChoice));
-            for (QPixmap& p : pixmaps)
-                p = p.scaled(16, 16, Qt::KeepAspectRatio, Qt::SmoothTransformation);
+                pixmaps.push_back(Images::ObjectPixmap(Images::MultipleChoice, 0, ratio));
         } else {
             QVariantList badges = index.data(erBadges).toList();
             QString chars = index.data(Qt::UserRole + 13).toString();
@@ -265,6 +273,10 @@ void UpdateSelectionRow(QTreeWidgetItem* item, TTavObj* entry, bool templateList
         SetCell(item, c, {}, ckNormal);
     item->setData(ecType, erTypeBits, 0);
     item->setData(ecDomains, erBadges, QVariant());
+    // Entry captions are positions, not titles: never italic.
+    QFont font = item->font(ecNumber);
+    font.setItalic(false);
+    item->setFont(ecNumber, font);
     if (entry->GetSize() < ExamSelectionSize)
         return;
     TExamSelection record = ReadExamSelection(entry);

@@ -29,6 +29,7 @@
 #include <QSplitter>
 #include <QStackedWidget>
 #include <QTabWidget>
+#include <QTextCursor>
 #include <QTextDocument>
 
 namespace {
@@ -139,7 +140,15 @@ void TRtfLabel::SetRtf(const std::string& rtf)
     FRtf = rtf;
     QTextDocument document;
     ReadRtf(document, rtf);
+    // The label's own font and size; the text keeps its bold parts.
+    QTextCursor all(&document);
+    all.select(QTextCursor::Document);
+    QTextCharFormat format;
+    format.setFontFamilies({font().family()});
+    format.setFontPointSize(font().pointSizeF() > 0 ? font().pointSizeF() : 9);
+    all.mergeCharFormat(format);
     setTextFormat(Qt::RichText);
+    setWordWrap(true);
     setText(document.toHtml());
 }
 
@@ -410,8 +419,8 @@ void TExamSelectionDialog::BuildUi()
     FQuestionInfo = new TRtfLabel;
     FQuestionInfo->setObjectName(QStringLiteral("QuestionInfoLabel"));
     auto* infoRow = new QHBoxLayout;
-    infoRow->addWidget(FQuestionInfo, 1);
-    infoRow->addWidget(FUsageLabel);
+    infoRow->addWidget(FQuestionInfo, 3);
+    infoRow->addWidget(FUsageLabel, 2);
     editorColumn->addLayout(infoRow);
     auto* domainRow = new QHBoxLayout;
     domainRow->setSpacing(1);
@@ -424,10 +433,13 @@ void TExamSelectionDialog::BuildUi()
         FDomainInfo[j] = label;
     }
     domainRow->addStretch(1);
+    editorColumn->addLayout(domainRow);
+    auto* editRow = new QHBoxLayout;
+    editRow->addStretch(1);
     FEditTextButton = new QPushButton(QStringLiteral("Aufgabe &bearbeiten..."));
     FEditTextButton->setObjectName(QStringLiteral("EditTextButton"));
-    domainRow->addWidget(FEditTextButton);
-    editorColumn->addLayout(domainRow);
+    editRow->addWidget(FEditTextButton);
+    editorColumn->addLayout(editRow);
     FPanels->addWidget(FEditorPanel);
 
     FTemplatePanel = new QWidget;

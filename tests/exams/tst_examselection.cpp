@@ -10,6 +10,7 @@
 
 #include <QCheckBox>
 #include <QDate>
+#include <QFile>
 #include <QListWidget>
 #include <QLocale>
 #include <QPushButton>
@@ -272,6 +273,55 @@ private slots:
                  QStringLiteral("Sie können den Fragenkatalog nicht aus der \r\nListe löschen, da "
                                 "er noch 9 mal benutzt wird."));
         QCOMPARE(Root()->CountOfLetter('k'), 1);
+    }
+
+    // A catalog added and removed again before OK changes nothing; one
+    // added and kept becomes the next reference, relative to the collection.
+    void catalogAddedAndRemoved()
+    {
+        QString second = FDir.path() + QStringLiteral("/Zweiter.kat");
+        QFile::remove(second);
+        QVERIFY(QFile::copy(QString::fromStdString(Catalog()->FileName), second));
+        std::vector<std::string> names;
+        int steps = File()->Undo->UndoNames(names, 1000);
+        for (bool keep : {false, true}) {
+            AnswerNextDialog<TExamCatalogsDialog>([&](TExamCatalogsDialog& d) {
+                QVERIFY(d.AddCatalogFile(second));
+                QCOMPARE(d.CatalogList()->count(), 2);
+                if (!keep) {
+                    d.CatalogList()->setCurrentRow(1);
+                    d.RemoveButton()->click();
+                    QCOMPARE(d.CatalogList()->count(), 1);
+                }
+            });
+            EditExamCatalogs(File());
+        }
+        QCOMPARE(File()->Undo->UndoNames(names, 1000), steps + 1);
+        QCOMPARE(Root()->CountOfLetter('k'), 2);
+        QCOMPARE(QString::fromStdString(Nth(Root(), 'k', 1)->GetString().ToUtf8()),
+                 QStringLiteral("Zweiter.kat"));
+    }
+
+    // "Standard" takes the collection's font again.
+    void standardFontOfAnExam()
+    {
+        TLogFont collection = ObjGetFont(Root(), Keys::stdf);
+        TLogFont other = collection;
+        other.FaceName = "Courier New";
+        other.Weight = 700;
+        {
+            auto transaction = File()->BeginTransaction();
+            ObjSetFont(Exam(0), Keys::stdf, other);
+            transaction->Commit("Schrift");
+        }
+        AnswerNextDialog<TExamPropertiesDialog>([&](TExamPropertiesDialog& d) {
+            QVERIFY(d.ChosenFont() == other);
+            d.StandardButton()->click();
+            QVERIFY(d.ChosenFont() == collection);
+            QCOMPARE(d.windowTitle(), QStringLiteral("Eigenschaften der Arbeit"));
+        });
+        QVERIFY(EditExamProperties(Exam(0)));
+        QVERIFY(ObjGetFont(Exam(0), Keys::stdf) == collection);
     }
 };
 

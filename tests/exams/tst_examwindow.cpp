@@ -13,6 +13,7 @@
 #include "textedit/TextEditorFrame.h"
 
 #include <QDropEvent>
+#include <QFile>
 #include <QHeaderView>
 #include <QLineEdit>
 #include <QMimeData>
@@ -320,10 +321,18 @@ private slots:
         ShowInTree(Exam(0));
         std::vector<std::string> names;
         int steps = File()->Undo->UndoNames(names, 1000);
+        TTavObjs before = Entries(Exam(0));
         Trigger(FEditor->ExamActions().MixQuestions);
-        QCOMPARE(File()->Undo->UndoNames(names, 1000), steps + 1);
-        QCOMPARE(QString::fromStdString(File()->Undo->UndoName(0)),
-                 QStringLiteral("Zufällig mischen"));
+        // The order drawn may be the old one (one in six): then no step.
+        bool changed = Entries(Exam(0)) != before;
+        QCOMPARE(File()->Undo->UndoNames(names, 1000), steps + (changed ? 1 : 0));
+        if (changed)
+            QCOMPARE(QString::fromStdString(File()->Undo->UndoName(0)),
+                     QStringLiteral("Zufällig mischen"));
+        TTavObjs sorted = Entries(Exam(0));
+        std::sort(sorted.begin(), sorted.end());
+        std::sort(before.begin(), before.end());
+        QCOMPARE(sorted, before);
         QCOMPARE(List()->topLevelItemCount(), 3);
         for (int i = 0; i < 3; ++i)
             QCOMPARE(ItemNode(List()->topLevelItem(i)), Entries(Exam(0))[size_t(i)]);
@@ -393,6 +402,43 @@ private slots:
         QVERIFY(!CanDropCatalogNodes(Exam(1), {question->Parent}));
         QVERIFY(CanDropCatalogNodes(Template(0), {question->Parent}));
         catalogWindow->close();
+    }
+
+    // The sample collection beside the sample catalog: every entry of every
+    // exam and template shows its catalog nodes.
+    void sampleCollectionResolves()
+    {
+        QTemporaryDir dir;
+        for (const char* name : {"Beispielkatalog.kat", "Beispielarbeiten.arb"}) {
+            QString target = dir.path() + QLatin1Char('/') + QLatin1String(name);
+            QVERIFY(
+                QFile::copy(QStringLiteral(QUORVAT_EXAMPLES "/") + QLatin1String(name), target));
+            QFile::setPermissions(target, QFile::ReadOwner | QFile::WriteOwner);
+        }
+        TTavFileRef ref = OpenTavFile(dir.path() + QStringLiteral("/Beispielarbeiten.arb"), true);
+        QVERIFY(ref);
+        auto* window = dynamic_cast<TWrittenExam*>(ref->GetFile()->FindEditor());
+        QVERIFY(window);
+        int rows = 0;
+        for (TTavObj* node = ref->GetFile()->Root->FirstChild(); node; node = node->Next) {
+            if (!TYPE_IS_NUMBERED(node->Key, 'A') && !TYPE_IS_NUMBERED(node->Key, 'S'))
+                continue;
+            window->ShowNode(node);
+            QCOMPARE(window->CurrentNode(), node);
+            TNodeView* list = window->Lister();
+            QCOMPARE(list->topLevelItemCount(), node->CountOfLetter('a'));
+            for (int i = 0; i < list->topLevelItemCount(); ++i, ++rows) {
+                QTreeWidgetItem* row = list->topLevelItem(i);
+                QCOMPARE(row->text(ecCatalog), QStringLiteral("Beispielkatalog.kat"));
+                for (int c = ecArea; c <= ecQuestion; ++c)
+                    QVERIFY2(row->data(c, erCellKind).toInt() != ckDeleted,
+                             qPrintable(row->text(c)));
+                if (TYPE_IS_NUMBERED(node->Key, 'A'))
+                    QVERIFY(!row->text(ecQuestion).isEmpty());
+            }
+        }
+        QVERIFY(rows > 0);
+        window->close();
     }
 
     void columnWidthsInSettings()
