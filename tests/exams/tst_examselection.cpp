@@ -302,6 +302,26 @@ private slots:
                  QStringLiteral("Zweiter.kat"));
     }
 
+    // Without any catalog the selection dialog asks for one first.
+    void noCatalogYet()
+    {
+        auto file = TTavFile::CreateNew(TTavExam::ClassInfo());
+        TTavObj* exam = AddList(file->Root, 'A', "Leer");
+        for (bool ok : {false, true}) {
+            FUi->Messages.clear();
+            AnswerNextDialog<TExamCatalogsDialog>([](TExamCatalogsDialog&) {}, ok);
+            QVERIFY(!AddNewExamSelection(exam, nullptr));
+            QCOMPARE(int(FUi->Messages.size()), ok ? 2 : 1);
+            QCOMPARE(QString::fromStdString(FUi->Messages.front().Text),
+                     QStringLiteral("Bitte wählen zunächst mindestens einen Fragenkatalog aus dem "
+                                    "die Aufgaben stammen sollen."));
+            if (ok)
+                QCOMPARE(QString::fromStdString(FUi->Messages.back().Text),
+                         QStringLiteral("Sie müssen mindestens einen Fragenkatalog auswählen!"));
+        }
+        QCOMPARE(exam->CountOfLetter('a'), 0);
+    }
+
     // "Standard" takes the collection's font again.
     void standardFontOfAnExam()
     {
