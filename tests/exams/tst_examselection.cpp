@@ -9,6 +9,7 @@
 #include "exams/ExamSelectionDialog.h"
 
 #include <QCheckBox>
+#include <QComboBox>
 #include <QDate>
 #include <QFile>
 #include <QListWidget>
@@ -300,6 +301,24 @@ private slots:
         QCOMPARE(Root()->CountOfLetter('k'), 2);
         QCOMPARE(QString::fromStdString(Nth(Root(), 'k', 1)->GetString().ToUtf8()),
                  QStringLiteral("Zweiter.kat"));
+    }
+
+    // A read-only collection: the dialog only shows.
+    void readOnlyCollection()
+    {
+        File()->Access = 1;
+        AnswerNextDialog<TExamSelectionDialog>(
+            [&](TExamSelectionDialog& d) {
+                QVERIFY(d.OkButton()->isHidden());
+                QVERIFY(d.AddButton()->isHidden());
+                QCOMPARE(d.CancelButton()->text(), QStringLiteral("Schließen"));
+                QVERIFY(!d.Selector()->isEnabled());
+                QVERIFY(!d.CatalogsCombo()->isEnabled());
+                QVERIFY(!d.EditTextButton()->isEnabled());
+            },
+            false);
+        QVERIFY(!EditExamSelection(Entry(Exam(0), 0)));
+        File()->Access = 3;
     }
 
     // Without any catalog the selection dialog asks for one first.

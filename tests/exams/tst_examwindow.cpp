@@ -253,6 +253,23 @@ private slots:
                      QStringLiteral("[Fachgebiet wurde gelöscht]"));
         catalog->Undo->Undo(0);
         QTRY_COMPARE(List()->topLevelItem(0)->text(ecArea), QStringLiteral("Mathematik"));
+        // So does a question of an exam, and its row no longer names a type.
+        ShowInTree(Exam(0));
+        QCOMPARE(List()->topLevelItem(1)->text(ecType), QStringLiteral("T"));
+        {
+            auto step = catalog->BeginTransaction();
+            Child(Child(Child(catalog->Root, MAKETYPE_NO('G', 1)), MAKETYPE_NO('T', 2)),
+                  MAKETYPE_NO('F', 3))
+                ->Delete();
+            step->Commit("Aufgabe löschen");
+        }
+        QTreeWidgetItem* row = List()->topLevelItem(1);
+        QTRY_COMPARE(row->text(ecQuestion), QStringLiteral("[Aufgabe wurde gelöscht]"));
+        QCOMPARE(row->data(ecQuestion, erCellKind).toInt(), int(ckDeleted));
+        QCOMPARE(row->text(ecTopic), QStringLiteral("Prozentrechnung"));
+        QCOMPARE(row->text(ecType), QStringLiteral("MT"));
+        catalog->Undo->Undo(0);
+        QTRY_COMPARE(row->text(ecQuestion), QStringLiteral("Prozentsatz bestimmen"));
     }
 
     void duplicateEntriesWithUndo()
