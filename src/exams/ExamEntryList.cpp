@@ -248,7 +248,7 @@ std::vector<int> DefaultEntryColumnWidths(const TNodeView* list)
 {
     QFontMetrics metrics(list->font());
     const int image = 16;
-    double scale = metrics.height() / 16.0;
+    double scale = list->logicalDpiX() / 96.0;
     std::vector<int> widths(ecCount);
     widths[ecNumber] = metrics.horizontalAdvance(QStringLiteral("1999")) + image + 8;
     widths[ecType] = 2 * image;
