@@ -103,7 +103,10 @@ TCatalogEditor::TCatalogEditor(QWidget* parent) : TEmptyEditor(parent)
     // The panel of a question: its texts.
     FEditor = new QWidget;
     FEditor->setObjectName(QStringLiteral("Editor"));
-    FTextPane = new TCatalogTextPane(this, FEditor);
+    FTextPane = new TCatalogTextPane(this, FEditor, [this](int source) {
+        SetSelectionSource(source);
+        MarkStatusDirty();
+    });
 
     FInformer = new QLabel(QStringLiteral("Kein Objekt ausgewählt."));
     FInformer->setObjectName(QStringLiteral("Informer"));

@@ -1,7 +1,7 @@
 #include "catalog/CatalogTextPane.h"
 
-#include "catalog/CatalogEditor.h"
 #include "shell/Commands.h"
+#include "shell/EmptyEditor.h"
 #include "shell/Images.h"
 #include "store/CatalogNodes.h"
 #include "textedit/TextEditorFrame.h"
@@ -16,19 +16,18 @@
 #include <QToolBar>
 #include <QVBoxLayout>
 
-TCatalogTextPane::TCatalogTextPane(TCatalogEditor* editor, QWidget* panel)
-    : QObject(editor), FEditor(editor)
+TCatalogTextPane::TCatalogTextPane(TEmptyEditor* editor, QWidget* panel,
+                                   std::function<void(int)> paneFocused, bool catalogCommands)
+    : QObject(editor), FEditor(editor), FCatalogCommands(catalogCommands)
 {
     auto* layout = new QVBoxLayout(panel);
     layout->setContentsMargins(0, 0, 0, 0);
     FFrame = new TTextEditorFrame(panel);
     layout->addWidget(FFrame);
-    connect(FFrame, &TTextEditorFrame::PaneFocused, editor, [editor](int source) {
+    connect(FFrame, &TTextEditorFrame::PaneFocused, editor, [paneFocused](int source) {
         // Leaving a pane keeps the source: the text panes do not reset it.
-        if (source != 0) {
-            editor->SetSelectionSource(source);
-            editor->MarkStatusDirty();
-        }
+        if (source != 0)
+            paneFocused(source);
     });
     connect(FFrame, &TTextEditorFrame::FormatChanged, editor,
             [editor] { editor->ScheduleUpdate(); });
@@ -50,13 +49,17 @@ void TCatalogTextPane::CreateMenus()
     FTextMenu->addSeparator();
     FTextMenu->addAction(a.SaveText);
     FTextMenu->addSeparator();
-    FTextMenu->addAction(a.MultipleChoice);
-    FTextMenu->addSeparator();
+    if (FCatalogCommands) {
+        FTextMenu->addAction(a.MultipleChoice);
+        FTextMenu->addSeparator();
+    }
     FTextMenu->addActions({a.InsertSymbol, a.InsertFile, a.InsertPicture, a.InsertObject});
     FTextMenu->addSeparator();
     FTextMenu->addActions({a.FormatParagraph, a.FormatCharacter});
-    FTextMenu->addSeparator();
-    FTextMenu->addAction(FSpellCheck);
+    if (FCatalogCommands) {
+        FTextMenu->addSeparator();
+        FTextMenu->addAction(FSpellCheck);
+    }
     connect(FTextMenu, &QMenu::aboutToShow, FEditor, [this] { FEditor->UpdateActions(); });
 
     // The command that saves the selected text joins the edit menu.
@@ -103,8 +106,9 @@ void TCatalogTextPane::CreateMenus()
     FFormattingBar->addSeparator();
     FFormattingBar->addActions({a.AlignLeft, a.AlignCentered, a.AlignRight, a.AlignJustified});
     FFormattingBar->addSeparator();
-    FFormattingBar->addActions(
-        {a.MultipleChoice, a.Numbering, a.Bullets, a.IncreaseIndent, a.DecreaseIndent});
+    if (FCatalogCommands)
+        FFormattingBar->addAction(a.MultipleChoice);
+    FFormattingBar->addActions({a.Numbering, a.Bullets, a.IncreaseIndent, a.DecreaseIndent});
     FFormattingBar->addSeparator();
     FFormattingBar->addActions({a.SaveText, a.UndoText, a.RedoText});
 }

@@ -1,23 +1,29 @@
 #pragma once
-// The question's texts in the catalog window: the text editor frame inside
-// the panel "Editor", the "&Text" menu, the formatting bar with the font
-// name and size boxes, and the spell check of the selected questions.
+// The question's texts in the catalog window (and the header and footer
+// texts of exams): the text editor frame inside the panel "Editor", the
+// "&Text" menu, the formatting bar with the font name and size boxes, and,
+// for catalogs, the multiple-choice command and the spell check of the
+// selected questions.
 
 #include <QObject>
+
+#include <functional>
 
 class QComboBox;
 class QFontComboBox;
 class QMenu;
 class QToolBar;
 class QWidget;
-class TCatalogEditor;
+class TEmptyEditor;
 class TTextEditorFrame;
 
 class TCatalogTextPane : public QObject {
     Q_OBJECT
 public:
     // Puts the frame into `panel` and the menu and bar into the window.
-    TCatalogTextPane(TCatalogEditor* editor, QWidget* panel);
+    // `paneFocused` hears which pane (3 question, 4 answer) got the focus.
+    TCatalogTextPane(TEmptyEditor* editor, QWidget* panel, std::function<void(int)> paneFocused,
+                     bool catalogCommands = true);
 
     TTextEditorFrame* Frame() const { return FFrame; }
     QMenu* TextMenu() const { return FTextMenu; }
@@ -33,7 +39,8 @@ public:
 private:
     void CreateMenus();
 
-    TCatalogEditor* FEditor;
+    TEmptyEditor* FEditor;
+    bool FCatalogCommands;
     TTextEditorFrame* FFrame;
     QMenu* FTextMenu = nullptr;
     QToolBar* FFormattingBar = nullptr;

@@ -206,10 +206,8 @@ void TPropertiesBaseDialog::Apply()
     Validate();
     FPhase = 3;
     auto transaction = FDocument->BeginTransaction();
-    if (FMode == pmAdd) {
-        TAV_ASSERT(NewNodeLetter() == ::NewNodeLetter(FParent));
-        FNodes = {AddCatalogNode(FParent, FInsertAfter)};
-    }
+    if (FMode == pmAdd)
+        FNodes = {CreateNode(FParent, FInsertAfter)};
     try {
         StoreValues();
     } catch (...) {
@@ -231,6 +229,12 @@ std::string TPropertiesBaseDialog::UndoName() const
 char TPropertiesBaseDialog::NewNodeLetter() const
 {
     return ::NewNodeLetter(FParent);
+}
+
+TTavObj* TPropertiesBaseDialog::CreateNode(TTavObj* parent, TTavObj* insertAfter)
+{
+    TAV_ASSERT(NewNodeLetter() == ::NewNodeLetter(parent));
+    return AddCatalogNode(parent, insertAfter);
 }
 
 QString TPropertiesBaseDialog::CaptionForms() const
@@ -621,11 +625,19 @@ void TCatalogPropertiesDialog::SetChosenFont(const TLogFont& font)
 
 void TCatalogPropertiesDialog::ChooseFont()
 {
+    TLogFont font = FFont;
+    if (ChooseLogFont(this, font))
+        SetChosenFont(font);
+}
+
+bool ChooseLogFont(QWidget* parent, TLogFont& font)
+{
     bool ok = false;
-    QFont font = QFontDialog::getFont(&ok, ToQFont(FFont), this, QString(),
-                                      QFontDialog::DontUseNativeDialog);
+    QFont chosen = QFontDialog::getFont(&ok, ToQFont(font), parent, QString(),
+                                        QFontDialog::DontUseNativeDialog);
     if (ok)
-        SetChosenFont(FromQFont(font, FFont));
+        font = FromQFont(chosen, font);
+    return ok;
 }
 
 // ---------------------------------------------------------------- entry points

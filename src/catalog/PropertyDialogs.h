@@ -54,6 +54,9 @@ protected:
     // "{0} bearbeiten (Eigenschaften)" or "{0} hinzufügen".
     virtual std::string UndoName() const;
     virtual char NewNodeLetter() const;
+    // Makes the new node when adding (inside the undo step): the catalog's
+    // next area, topic or question by default.
+    virtual TTavObj* CreateNode(TTavObj* parent, TTavObj* insertAfter);
     virtual void LoadValues() {}
     virtual void StoreValues() {}
     // One node | several nodes | a new node.
@@ -201,6 +204,9 @@ private:
     TLogFont FFont;
     bool FFontChanged = false;
 };
+
+// The font dialog on `font`; true (and `font` replaced) after OK.
+bool ChooseLogFont(QWidget* parent, TLogFont& font);
 
 // Called with each property dialog after its values are loaded, before it
 // shows (tests answer through it).
