@@ -28,6 +28,7 @@ const char* Usage =
     "  render DATEI PFAD --pdf AUS [--text-only]\n"
     "                               Aufgabe (Frage und Antwort) oder einen Text als PDF (A4);\n"
     "                               --text-only: nur der Fragetext, ohne Titel und Antwort\n"
+    "  book DATEI [PFAD] --pdf AUS  Fragenkatalog (oder den Teil unter PFAD) als Buch drucken\n"
     "Gemeinsame Option: --password TEXT für kennwortgeschützte Dateien.\n";
 
 struct TCommand {
@@ -50,6 +51,7 @@ int main(int argc, char** argv)
         {"text", {CmdText, {"password"}}},
         {"rtf", {CmdRtf, {"password"}}},
         {"render", {CmdRender, {"password", "pdf"}}},
+        {"book", {CmdBook, {"password", "pdf"}}},
     };
     if (argc < 2 || !std::strcmp(argv[1], "--help") || !std::strcmp(argv[1], "-h")) {
         std::fputs(Usage, argc < 2 ? stderr : stdout);
