@@ -18,8 +18,10 @@ void TCatalogEditor::CreatePrintCommands()
 {
     TPrintActions& p = FPrintActions;
     p.Print = MakeAction(this, "PrintAction", QStringLiteral("&Drucken..."), {}, Images::miPrint);
-    p.SetupPage = MakeAction(this, "SetupPageAction", QStringLiteral("Seite einrichten..."), {}, 56);
-    p.SetupPrinter = MakeAction(this, "SetupPrinterAction", QStringLiteral("Drucker &einrichten..."));
+    p.SetupPage =
+        MakeAction(this, "SetupPageAction", QStringLiteral("Seite einrichten..."), {}, 56);
+    p.SetupPrinter =
+        MakeAction(this, "SetupPrinterAction", QStringLiteral("Drucker &einrichten..."));
     auto command = [this](QAction* action, std::function<void()> handler) {
         connect(action, &QAction::triggered, this, [this, handler] {
             RunCommand(handler);

@@ -204,12 +204,12 @@ void TPrintAsBook::TJob::NewPage(TTavObj* question)
                      ContentsPage ? QString::fromStdString(RomanNumber(number, true))
                                   : QString::number(number));
     int thickness = std::max(1, Ty(15));
-    Painter.fillRect(QRect(Page.left(), Page.top() + HeaderFont.Height + Ty(25), Page.width(),
-                           thickness),
-                     Qt::black);
-    Painter.fillRect(QRect(Page.left(), Page.bottom() + 1 - Ty(40) - HeaderFont.Height,
-                           Page.width(), thickness),
-                     Qt::black);
+    Painter.fillRect(
+        QRect(Page.left(), Page.top() + HeaderFont.Height + Ty(25), Page.width(), thickness),
+        Qt::black);
+    Painter.fillRect(
+        QRect(Page.left(), Page.bottom() + 1 - Ty(40) - HeaderFont.Height, Page.width(), thickness),
+        Qt::black);
     Y = Body.top();
 }
 
@@ -395,15 +395,14 @@ void TPrintAsBook::TJob::PrintQuestion(TTavObj* q)
     TTavObj* area = topic ? topic->Parent : nullptr;
     const TPrintAsBookSettings& s = Settings;
     LoadText(q, Keys::frag, "(keine Frage)");
-    auto text = std::make_unique<TRichTextBands>(*Hidden.document(),
-                                                 Context.DeviceXToTwips(TextColumn.width()),
-                                                 Context.Resolution().width(),
-                                                 Context.Resolution().height());
+    auto text = std::make_unique<TRichTextBands>(
+        *Hidden.document(), Context.DeviceXToTwips(TextColumn.width()),
+        Context.Resolution().width(), Context.Resolution().height());
     const int infoFlags[] = {biTitle, biRefNo, biComment, biDifficulty, biDomains};
     auto infoLabel = [&s](int flag) -> const TStoredText& {
-        return flag == biTitle     ? s.TitleLabel
-               : flag == biRefNo   ? s.RefNoLabel
-               : flag == biComment ? s.CommentLabel
+        return flag == biTitle        ? s.TitleLabel
+               : flag == biRefNo      ? s.RefNoLabel
+               : flag == biComment    ? s.CommentLabel
                : flag == biDifficulty ? s.DifficultyLabel
                                       : s.DomainsLabel;
     };
@@ -421,8 +420,7 @@ void TPrintAsBook::TJob::PrintQuestion(TTavObj* q)
         int rest = Body.bottom() - Y - needed;
         if (NumberFont.Height >= rest)
             NewPage(q);
-        else if (!firstInfo.isEmpty() ? InfoHeight(firstInfo) >= rest
-                                      : text->Height(0, 1) > rest)
+        else if (!firstInfo.isEmpty() ? InfoHeight(firstInfo) >= rest : text->Height(0, 1) > rest)
             NewPage(q);
     }
     if (area != CurrentArea) {
@@ -439,9 +437,10 @@ void TPrintAsBook::TJob::PrintQuestion(TTavObj* q)
         CurrentTopic = topic;
         if (!AtTop())
             Y += Ty(s.BeforeTopic);
-        DrawHeading(TopicFont,
-                    QStringLiteral("%1.%2").arg(area->IndexOfKind() + 1).arg(topic->IndexOfKind() + 1),
-                    NodeTitle(topic));
+        DrawHeading(
+            TopicFont,
+            QStringLiteral("%1.%2").arg(area->IndexOfKind() + 1).arg(topic->IndexOfKind() + 1),
+            NodeTitle(topic));
         Y += Ty(s.AfterTopic);
         if (Owner.FProgress)
             Owner.FProgress->SetTopicTitle(NodeTitle(topic));
@@ -499,8 +498,7 @@ void TPrintAsBook::TJob::PrintMultipleChoice(TTavObj* q)
         if (Y + boxHeight > Body.bottom())
             NewPage(q);
         int state = j < Boxes.Count() ? Boxes.GetEntry(j).State : 2;
-        auto [first, last] =
-            bands.StripsOfBlocks(j, j + 1 < count ? j + 1 : bands.BlockCount());
+        auto [first, last] = bands.StripsOfBlocks(j, j + 1 < count ? j + 1 : bands.BlockCount());
         int boxBottom = 0;
         int bottom = PrintBands(bands, first, last, [&](int top) {
             if (state == 2)
@@ -591,9 +589,9 @@ void TPrintAsBook::TJob::PrintContents()
         } else if (!AtTop()) {
             Y += Ty(s.BetweenContentsTopics);
         }
-        DrawContentsLine(topicFont,
-                         QStringLiteral("%1.%2").arg(areaNumber).arg(entry.Topic->IndexOfKind() + 1),
-                         entry.Page, NodeTitle(entry.Topic), pageColumn);
+        DrawContentsLine(
+            topicFont, QStringLiteral("%1.%2").arg(areaNumber).arg(entry.Topic->IndexOfKind() + 1),
+            entry.Page, NodeTitle(entry.Topic), pageColumn);
     }
 }
 
@@ -627,8 +625,8 @@ void TPrintAsBook::PrintCatalog(TTavObj* node)
         throw ETavError("In dem markierten Bereich befinden sich keine Fragen!");
     FBookPages = FContentsPages = 0;
     FContents.clear();
-    std::string title = node->Parent || !node->File ? DescribeObject(node, false)
-                                                    : node->File->DisplayName();
+    std::string title =
+        node->Parent || !node->File ? DescribeObject(node, false) : node->File->DisplayName();
     FPrinter.setDocName(QString::fromStdString(title));
     bool pdf = FPrinter.outputFormat() == QPrinter::PdfFormat;
     if (pdf)

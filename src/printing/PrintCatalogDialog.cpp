@@ -252,16 +252,14 @@ TPrintCatalogDialog::TPrintCatalogDialog(TTavObj* node, QWidget* parent)
     layout->addWidget(buttons);
 
     QPrinter* printer = ApplicationPrinter();
-    FPrinter->setText(printer->outputFormat() == QPrinter::PdfFormat
-                          ? QStringLiteral("PDF-Datei")
-                          : printer->printerName());
+    FPrinter->setText(printer->outputFormat() == QPrinter::PdfFormat ? QStringLiteral("PDF-Datei")
+                                                                     : printer->printerName());
     LoadBookSettings(FLoaded, FRoot);
     ShowSettings(FLoaded);
 }
 
 QDoubleSpinBox* TPrintCatalogDialog::AddLength(QWidget*, QFormLayout* form, const char* name,
-                                               const QString& caption, double maximum,
-                                               double step)
+                                               const QString& caption, double maximum, double step)
 {
     auto* spin = new QDoubleSpinBox;
     spin->setObjectName(QString::fromLatin1(name));
@@ -312,9 +310,8 @@ void TPrintCatalogDialog::SetupPrinter()
     if (!ExecutePrinterSetup(this))
         return;
     QPrinter* printer = ApplicationPrinter();
-    FPrinter->setText(printer->outputFormat() == QPrinter::PdfFormat
-                          ? QStringLiteral("PDF-Datei")
-                          : printer->printerName());
+    FPrinter->setText(printer->outputFormat() == QPrinter::PdfFormat ? QStringLiteral("PDF-Datei")
+                                                                     : printer->printerName());
 }
 
 void TPrintCatalogDialog::ShowSettings(const TPrintAsBookSettings& s)
@@ -348,8 +345,8 @@ TPrintAsBookSettings TPrintCatalogDialog::Settings() const
     }
     for (auto& [name, field] : FontFields)
         s.*field = FFonts.at(name).Font;
-    s.InfoFlags = FLoaded.InfoFlags & ~(biTitle | biComment | biDifficulty | biDomains |
-                                        biFullDomainNames | biRefNo);
+    s.InfoFlags = FLoaded.InfoFlags &
+                  ~(biTitle | biComment | biDifficulty | biDomains | biFullDomainNames | biRefNo);
     for (const TInfoRow& row : InfoRows) {
         const auto& controls = FInfo.at(row.Flag);
         if (controls.first->isChecked())

@@ -91,8 +91,7 @@ int TRichTextBands::Fitting(int first, int last, int height) const
     return n;
 }
 
-int TRichTextBands::Draw(QPainter& painter, int first, int last, int x, int y,
-                         double shrink) const
+int TRichTextBands::Draw(QPainter& painter, int first, int last, int x, int y, double shrink) const
 {
     if (first >= last)
         return 0;

@@ -42,7 +42,6 @@ void WriteOut(const std::string& bytes)
         throw ETavError("Die Ausgabe konnte nicht geschrieben werden.");
 }
 
-
 // A bold heading paragraph at the end of the control.
 void AppendHeading(IRichEditWindow& window, const TStoredText& text)
 {
