@@ -12,7 +12,10 @@
 #include "support/Errors.h"
 #include "textedit/PrintContext.h"
 
+#include <QFileDialog>
+#include <QFileInfo>
 #include <QMenu>
+#include <QPrinter>
 
 void TCatalogEditor::CreatePrintCommands()
 {
@@ -63,5 +66,26 @@ void TCatalogEditor::PrintBook(bool setupOnly)
         return;
     CommitEdits();
     CheckPrinterChange();
-    PrintBookWithProgress(node, *ApplicationPrinter(), this);
+    QPrinter* printer = ApplicationPrinter();
+    if (printer->outputFormat() == QPrinter::PdfFormat && printer->outputFileName().isEmpty()) {
+        // without a printer the book goes into a PDF file the user names
+        QString name = QFileDialog::getSaveFileName(
+            this, QStringLiteral("Drucken in Datei"),
+            QFileInfo(QString::fromStdString(file->FileName)).completeBaseName() +
+                QStringLiteral(".pdf"),
+            QStringLiteral("PDF-Dateien (*.pdf)"));
+        if (name.isEmpty())
+            Abort();
+        printer->setOutputFileName(name);
+        try {
+            PrintBookWithProgress(node, *printer, this);
+        } catch (...) {
+            printer->setOutputFileName(QString());
+            throw;
+        }
+        // the next print asks again
+        printer->setOutputFileName(QString());
+        return;
+    }
+    PrintBookWithProgress(node, *printer, this);
 }

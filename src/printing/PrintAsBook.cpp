@@ -1,6 +1,7 @@
 #include "printing/PrintAsBook.h"
 
 #include "printing/RichTextBands.h"
+#include "richedit/RichEditWindow.h"
 #include "richtext/RichTextStorage.h"
 #include "shell/RichEditControl.h"
 #include "store/CatalogNodes.h"
@@ -96,7 +97,10 @@ struct TPrintAsBook::TJob {
     TTavObj* CurrentTopic = nullptr;
     TTavObj* Question = nullptr; // the question being printed
     int QuestionCounter = 0;
-    TRichEditControl Hidden;
+    // the hidden control of the texts; multiple-choice answers load into a
+    // text edit, whose paragraph heights the boxes are built from
+    std::unique_ptr<TTextDocumentRichEditWindow> Hidden = RichEditWindow();
+    std::unique_ptr<TRichEditControl> BoxText;
     TMcBoxEntries Boxes;
 
     TJob(TPrintAsBook& owner, QPrinter& printer) : Owner(owner), Printer(printer) {}
@@ -119,7 +123,9 @@ struct TPrintAsBook::TJob {
     void DrawContentsLine(const TPrintFont& font, const QString& number, int page,
                           const QString& title, int pageColumn);
     void PrintQuestion(TTavObj* q);
-    void LoadText(TTavObj* q, TTavKey key, const char* emptyText);
+    // The text in the hidden control, or in the text edit for boxes; an
+    // empty text is replaced by `emptyText`.
+    QTextDocument* LoadText(TTavObj* q, TTavKey key, const char* emptyText, bool boxes);
     // Prints strips [first, last) of the laid-out text from the current y on,
     // continuing on new pages; returns the bottom of the last band and tells
     // `firstDrawn` the top of the first.
@@ -335,11 +341,17 @@ QString TPrintAsBook::TJob::InfoText(TTavObj* q, int flag) const
     return {};
 }
 
-void TPrintAsBook::TJob::LoadText(TTavObj* q, TTavKey key, const char* emptyText)
+QTextDocument* TPrintAsBook::TJob::LoadText(TTavObj* q, TTavKey key, const char* emptyText,
+                                            bool boxes)
 {
-    LoadFullTextIntoMemo(Hidden, q, key);
-    if (Hidden.GetObjectCount() == 0 && Hidden.document()->toPlainText().trimmed().isEmpty())
-        Hidden.document()->setPlainText(QString::fromUtf8(emptyText));
+    if (boxes && !BoxText)
+        BoxText = std::make_unique<TRichEditControl>();
+    IRichEditWindow& window = boxes ? static_cast<IRichEditWindow&>(*BoxText) : *Hidden;
+    QTextDocument* document = boxes ? BoxText->document() : Hidden->Document();
+    LoadFullTextIntoMemo(window, q, key);
+    if (window.GetObjectCount() == 0 && document->toPlainText().trimmed().isEmpty())
+        document->setPlainText(QString::fromUtf8(emptyText));
+    return document;
 }
 
 int TPrintAsBook::TJob::PrintBands(TRichTextBands& bands, int first, int last,
@@ -394,10 +406,10 @@ void TPrintAsBook::TJob::PrintQuestion(TTavObj* q)
     TTavObj* topic = q->Parent;
     TTavObj* area = topic ? topic->Parent : nullptr;
     const TPrintAsBookSettings& s = Settings;
-    LoadText(q, Keys::frag, "(keine Frage)");
-    auto text = std::make_unique<TRichTextBands>(
-        *Hidden.document(), Context.DeviceXToTwips(TextColumn.width()),
-        Context.Resolution().width(), Context.Resolution().height());
+    auto text = std::make_unique<TRichTextBands>(*LoadText(q, Keys::frag, "(keine Frage)", false),
+                                                 Context.DeviceXToTwips(TextColumn.width()),
+                                                 Context.Resolution().width(),
+                                                 Context.Resolution().height());
     const int infoFlags[] = {biTitle, biRefNo, biComment, biDifficulty, biDomains};
     auto infoLabel = [&s](int flag) -> const TStoredText& {
         return flag == biTitle        ? s.TitleLabel
@@ -466,7 +478,6 @@ void TPrintAsBook::TJob::PrintQuestion(TTavObj* q)
     Y = page == Owner.FBookPages ? std::max(bottom, minimumY) : bottom;
     text.reset();
 
-    LoadText(q, Keys::antw, "(keine Antwort)");
     if (HasChild(q, Keys::mcls)) {
         PrintMultipleChoice(q);
         return;
@@ -474,8 +485,9 @@ void TPrintAsBook::TJob::PrintQuestion(TTavObj* q)
     Separator();
     if (Y >= Body.bottom())
         NewPage(q);
-    TRichTextBands answer(*Hidden.document(), Context.DeviceXToTwips(TextColumn.width()),
-                          Context.Resolution().width(), Context.Resolution().height());
+    TRichTextBands answer(*LoadText(q, Keys::antw, "(keine Antwort)", false),
+                          Context.DeviceXToTwips(TextColumn.width()), Context.Resolution().width(),
+                          Context.Resolution().height());
     Y = PrintBands(answer, 0, answer.StripsOfBlocks(0, answer.BlockCount()).second, {}) +
         Ty(s.AfterQuestion);
 }
@@ -486,10 +498,10 @@ void TPrintAsBook::TJob::PrintMultipleChoice(TTavObj* q)
     Y += Ty(s.BetweenQuestionAndAnswer);
     int boxWidth = Tx(s.BoxWidth), boxHeight = Ty(s.BoxHeight);
     BoxLeftShift = boxWidth + Tx(s.BoxDistance);
-    Boxes.BuildFromText(Hidden);
+    QTextDocument* document = LoadText(q, Keys::antw, "(keine Antwort)", true);
+    Boxes.BuildFromText(*BoxText);
     Boxes.LoadFromNode(q);
-    TRichTextBands bands(*Hidden.document(),
-                         Context.DeviceXToTwips(TextColumn.width() - BoxLeftShift),
+    TRichTextBands bands(*document, Context.DeviceXToTwips(TextColumn.width() - BoxLeftShift),
                          Context.Resolution().width(), Context.Resolution().height());
     int count = std::max(1, Boxes.Count());
     QPen pen(Qt::black, std::max(1, Tx(s.BoxStroke)));

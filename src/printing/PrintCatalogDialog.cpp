@@ -282,7 +282,9 @@ void TPrintCatalogDialog::AddFont(QFormLayout* form, const char* name, const QSt
     auto* row = new QHBoxLayout;
     row->addWidget(label, 1);
     row->addWidget(button);
-    form->addRow(caption, row);
+    auto* title = new QLabel(caption);
+    title->setBuddy(button);
+    form->addRow(title, row);
     FFonts[name] = {label, {}};
 }
 
