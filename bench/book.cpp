@@ -29,6 +29,8 @@
 #include <cstdio>
 #include <fstream>
 
+#include <sys/resource.h>
+
 namespace {
 
 using namespace Bench;
@@ -42,6 +44,31 @@ QImage Picture()
     image.setDotsPerMeterX(3780);
     image.setDotsPerMeterY(3780);
     return image;
+}
+
+// CPU seconds (user and system) of this process or of its waited-for children.
+double CpuSeconds(int who)
+{
+    rusage usage{};
+    getrusage(who, &usage);
+    auto seconds = [](const timeval& t) { return double(t.tv_sec) + t.tv_usec / 1e6; };
+    return seconds(usage.ru_utime) + seconds(usage.ru_stime);
+}
+
+// The best wall-clock time of `rounds` calls of `work`, and the CPU time of
+// that round.
+template <typename F> std::pair<double, double> BestTimes(int rounds, int who, F work)
+{
+    std::pair<double, double> best{1e30, 0};
+    for (int i = 0; i < rounds; ++i) {
+        double cpu = CpuSeconds(who);
+        auto start = Clock::now();
+        work();
+        double wall = Seconds(start);
+        if (wall < best.first)
+            best = {wall, CpuSeconds(who) - cpu};
+    }
+    return best;
 }
 
 int PdfPages(const std::string& pdf)
@@ -103,7 +130,7 @@ int main(int argc, char** argv)
 
     const std::string bookPdf = dir + "/bench_book_quorvat.pdf";
     int bookPages = 0, contentsPages = 0;
-    double book = BestTime(3, [&] {
+    auto [book, bookCpu] = BestTimes(3, RUSAGE_SELF, [&] {
         QPrinter printer(QPrinter::HighResolution);
         printer.setOutputFormat(QPrinter::PdfFormat);
         printer.setPageSize(QPageSize(QPageSize::A4));
@@ -120,13 +147,16 @@ int main(int argc, char** argv)
                                 " > /dev/null 2>&1";
     if (!Shell(convert)) // creates the profile
         return 1;
-    double office = BestTime(3, [&] { Shell(convert); });
+    auto [office, officeCpu] = BestTimes(3, RUSAGE_CHILDREN, [&] { Shell(convert); });
     int officePages = PdfPages(dir + "/bench_book.pdf");
 
     std::printf("%zu questions, %d pictures\n", questions.size(), int(questions.size() + 9) / 10);
-    std::printf("  book to PDF (in process)        %7.3f s  %d pages + %d contents\n", book,
-                bookPages, contentsPages);
-    std::printf("  LibreOffice RTF to PDF (process) %7.3f s  %d pages\n", office, officePages);
-    std::printf("  book / LibreOffice               %7.2f\n", book / office);
+    std::printf("                                   wall       CPU\n");
+    std::printf("  book to PDF (in process)         %7.3f s  %7.3f s  %d pages + %d contents\n",
+                book, bookCpu, bookPages, contentsPages);
+    std::printf("  LibreOffice RTF to PDF (process) %7.3f s  %7.3f s  %d pages\n", office,
+                officeCpu, officePages);
+    std::printf("  book / LibreOffice               %7.2f    %7.2f\n", book / office,
+                bookCpu / officeCpu);
     return 0;
 }

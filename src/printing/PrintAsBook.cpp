@@ -641,8 +641,14 @@ void TPrintAsBook::PrintCatalog(TTavObj* node)
         node->Parent || !node->File ? DescribeObject(node, false) : node->File->DisplayName();
     FPrinter.setDocName(QString::fromStdString(title));
     bool pdf = FPrinter.outputFormat() == QPrinter::PdfFormat;
+    // a PDF page has no unprintable border: the margins are the book's own
+    struct TFullPage {
+        QPrinter& Printer;
+        bool Old;
+        ~TFullPage() { Printer.setFullPage(Old); }
+    } fullPage{FPrinter, FPrinter.fullPage()};
     if (pdf)
-        FPrinter.setFullPage(true); // the margins are the book's own
+        FPrinter.setFullPage(true);
     auto job = std::make_unique<TJob>(*this, FPrinter);
     job->SetUp(node);
     if (!job->Painter.begin(&FPrinter))
