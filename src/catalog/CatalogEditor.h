@@ -129,6 +129,17 @@ public:
     };
     const TBookActions& BookActions() const { return FBookActions; }
 
+    // Printing the catalog as a book (CatalogEditorPrint.cpp).
+    struct TPrintActions {
+        QAction* Print;
+        QAction* SetupPage;
+        QAction* SetupPrinter;
+    };
+    const TPrintActions& PrintActions() const { return FPrintActions; }
+    // Print: the book dialog for the current node, then the book; page
+    // setup: the dialog for the catalog root alone.
+    void PrintBook(bool setupOnly);
+
 protected:
     void Notify(int code, TTavBaseClass* object) override;
     void IdleWork() override;
@@ -142,6 +153,8 @@ private:
     void UpdateBookActions();
     void CreateRefNoCommands(QMenu* catalogMenu);
     void UpdateRefNoActions();
+    void CreatePrintCommands();
+    void UpdatePrintActions();
     void NotifyNode(int code, TTavObj* node);
     void ApplyAccess();
     void ApplySplit();
@@ -164,6 +177,7 @@ private:
     QMenu* FSelectorPopup;
     TCatalogActions FCatalogActions{};
     TBookActions FBookActions{};
+    TPrintActions FPrintActions{};
     int FBeepCount = 0;
 
     QTreeWidgetItem* FCurrentItem = nullptr;

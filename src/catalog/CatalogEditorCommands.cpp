@@ -145,6 +145,7 @@ void TCatalogEditor::CreateCatalogMenus()
     catalog->addMenu(b.AudioMenu);
     catalog->addMenu(b.VideoMenu);
     CreateRefNoCommands(catalog);
+    CreatePrintCommands();
     connect(catalog, &QMenu::aboutToShow, this, [this] { UpdateActions(); });
     connect(edit, &QMenu::aboutToShow, this, [this] { UpdateActions(); });
     InsertMenu(catalog);
@@ -203,6 +204,7 @@ void TCatalogEditor::UpdateActions()
     UpdateBookActions();
     TextPane()->UpdateActions(FMainArea->currentWidget() == FEditor);
     UpdateRefNoActions();
+    UpdatePrintActions();
 }
 
 bool TCatalogEditor::QueryEditCommand(int command, int flags, int source)

@@ -249,6 +249,21 @@ QTextDocument* CloneForDevice(const QTextDocument& document)
     return clone;
 }
 
+double RichTextLayoutDpi()
+{
+    return LayoutDpi;
+}
+
+void DrawLaidOutRichText(QPainter& painter, const QTextDocument& clone, const QRectF& clip)
+{
+    QAbstractTextDocumentLayout::PaintContext context;
+    context.clip = clip;
+    painter.setClipRect(clip);
+    clone.documentLayout()->draw(&painter, context);
+    DrawTabLeaders(painter, clone, clip);
+    DrawUnderlines(painter, clone, clip);
+}
+
 int PrintRichText(const QTextDocument& document, QPagedPaintDevice& device,
                   const QMarginsF& marginsMm)
 {
@@ -280,12 +295,8 @@ int PrintRichText(const QTextDocument& document, QPagedPaintDevice& device,
         painter.translate(-paintRect.left(), -paintRect.top());
         painter.scale(scale, device.logicalDpiY() / LayoutDpi);
         painter.translate(0, -i * page.height());
-        QAbstractTextDocumentLayout::PaintContext context;
-        context.clip = QRectF(0, i * page.height(), page.width(), page.height());
-        painter.setClipRect(context.clip);
-        clone->documentLayout()->draw(&painter, context);
-        DrawTabLeaders(painter, *clone, context.clip);
-        DrawUnderlines(painter, *clone, context.clip);
+        DrawLaidOutRichText(painter, *clone,
+                            QRectF(0, i * page.height(), page.width(), page.height()));
         painter.restore();
     }
     painter.end();

@@ -17,6 +17,8 @@
 #include <QMarginsF>
 
 class QPagedPaintDevice;
+class QPainter;
+class QRectF;
 class QTextDocument;
 
 // Draws the document on the device's pages (from the current one on),
@@ -27,3 +29,10 @@ int PrintRichText(const QTextDocument& document, QPagedPaintDevice& device,
 // A copy of the document prepared for a device: the rules above, lengths in
 // the layout's units.
 QTextDocument* CloneForDevice(const QTextDocument& document);
+
+// Units per inch of the layout of a document from CloneForDevice.
+double RichTextLayoutDpi();
+
+// Draws the part `clip` (layout units) of a document from CloneForDevice,
+// with the painter already mapping layout units to the device.
+void DrawLaidOutRichText(QPainter& painter, const QTextDocument& clone, const QRectF& clip);

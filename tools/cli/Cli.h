@@ -34,6 +34,31 @@ std::unique_ptr<TTavFile> OpenDocument(const std::string& name, TOpenMode mode);
 std::vector<std::string> PathParts(const std::string& path);
 TTavKey ParseKey(const std::string& text);
 
+// The node that PATH names; every part but the last must be a list.
+struct TCliTarget {
+    TTavObj* Owner = nullptr; // the list that holds the last part
+    TTavKey Key = 0;          // the last part
+    TTavObj* Node = nullptr;  // the node of the last part
+};
+TCliTarget ResolvePath(TTavFile& file, const std::string& path);
+
+// Fonts, layout, painting and the hidden text controls need the application
+// object; it runs without a display.
+class QApplication;
+class TOffscreenApplication {
+public:
+    TOffscreenApplication();
+    ~TOffscreenApplication();
+
+private:
+    int FArgc = 3;
+    char FName[12] = "quorvat-cli";
+    char FPlatformOption[10] = "-platform";
+    char FPlatform[10] = "offscreen";
+    char* FArgv[4] = {FName, FPlatformOption, FPlatform, nullptr};
+    std::unique_ptr<QApplication> FApp;
+};
+
 int CmdDump(const TCliArgs& args);
 int CmdCopy(const TCliArgs& args);
 int CmdSample(const TCliArgs& args);
@@ -50,3 +75,4 @@ int CmdEntries(const TCliArgs& args);
 // otherwise).
 TTavObj* FindCliExamNode(TTavFile& file, const std::string& key);
 int CmdSession(const TCliArgs& args);
+int CmdBook(const TCliArgs& args);

@@ -1,7 +1,11 @@
 #include "Cli.h"
 
+#include "store/TavObj.h"
 #include "store/TavOpen.h"
 #include "support/Errors.h"
+#include "support/Messages.h"
+
+#include <QApplication>
 
 #include <algorithm>
 #include <cstdlib>
@@ -57,3 +61,31 @@ std::unique_ptr<TTavFile> OpenDocument(const std::string& name, TOpenMode mode)
 {
     return OpenTavDocument(name, mode);
 }
+
+TCliTarget ResolvePath(TTavFile& file, const std::string& path)
+{
+    std::vector<std::string> parts = PathParts(path);
+    TCliTarget target;
+    target.Owner = file.Root;
+    for (size_t i = 0; i < parts.size(); ++i) {
+        TTavKey key = ParseKey(parts[i]);
+        if (i + 1 < parts.size() && !IsListKey(key))
+            throw EUsage{"Kein Listenschlüssel im Pfad: " + parts[i]};
+        TTavObj* node = target.Owner->IsList() ? target.Owner->FindChild(key, false) : nullptr;
+        if (!node)
+            throw ETavError(NewFormat("Der Eintrag {0} ist nicht vorhanden.", {parts[i]}));
+        if (i + 1 < parts.size())
+            target.Owner = node;
+        target.Key = key;
+        target.Node = node;
+    }
+    return target;
+}
+
+TOffscreenApplication::TOffscreenApplication()
+{
+    if (!QCoreApplication::instance())
+        FApp = std::make_unique<QApplication>(FArgc, FArgv);
+}
+
+TOffscreenApplication::~TOffscreenApplication() = default;

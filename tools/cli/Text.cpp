@@ -14,7 +14,6 @@
 
 #include <QFile>
 #include <QFileInfo>
-#include <QGuiApplication>
 #include <QPageLayout>
 #include <QPageSize>
 #include <QPdfWriter>
@@ -26,36 +25,9 @@
 
 namespace {
 
-// The node that PATH names; every part but the last must be a list.
-struct TTarget {
-    TTavObj* Owner = nullptr; // the list that holds the last part
-    TTavKey Key = 0;          // the last part
-    TTavObj* Node = nullptr;  // the node of the last part
-};
-
-TTarget Resolve(TTavFile& file, const std::string& path)
+TCliTarget ResolveText(TTavFile& file, const std::string& path)
 {
-    std::vector<std::string> parts = PathParts(path);
-    TTarget target;
-    target.Owner = file.Root;
-    for (size_t i = 0; i < parts.size(); ++i) {
-        TTavKey key = ParseKey(parts[i]);
-        if (i + 1 < parts.size() && !IsListKey(key))
-            throw EUsage{"Kein Listenschlüssel im Pfad: " + parts[i]};
-        TTavObj* node = target.Owner->IsList() ? target.Owner->FindChild(key, false) : nullptr;
-        if (!node)
-            throw ETavError(NewFormat("Der Eintrag {0} ist nicht vorhanden.", {parts[i]}));
-        if (i + 1 < parts.size())
-            target.Owner = node;
-        target.Key = key;
-        target.Node = node;
-    }
-    return target;
-}
-
-TTarget ResolveText(TTavFile& file, const std::string& path)
-{
-    TTarget target = Resolve(file, path);
+    TCliTarget target = ResolvePath(file, path);
     if (DATATYPE_OF_TYPE(target.Key) != dtRichText || !PictureTagFromObjectKey(target.Key))
         throw EUsage{"Der Pfad muss auf einen Rich-Text zeigen (frag, antw, frgx, antx, kopf, "
                      "fuss): " +
@@ -69,24 +41,6 @@ void WriteOut(const std::string& bytes)
         std::fflush(stdout) != 0)
         throw ETavError("Die Ausgabe konnte nicht geschrieben werden.");
 }
-
-// Fonts, layout and painting need the application object; without a display.
-class TOffscreenApplication {
-public:
-    TOffscreenApplication()
-    {
-        if (!QGuiApplication::instance())
-            FApp = std::make_unique<QGuiApplication>(FArgc, FArgv);
-    }
-
-private:
-    int FArgc = 3;
-    char FName[12] = "quorvat-cli";
-    char FPlatformOption[10] = "-platform";
-    char FPlatform[10] = "offscreen";
-    char* FArgv[4] = {FName, FPlatformOption, FPlatform, nullptr};
-    std::unique_ptr<QGuiApplication> FApp;
-};
 
 // A bold heading paragraph at the end of the control.
 void AppendHeading(IRichEditWindow& window, const TStoredText& text)
@@ -128,7 +82,7 @@ int CmdText(const TCliArgs& args)
     if (args.Positional.size() != 2)
         throw EUsage{"text braucht DATEI PFAD"};
     auto file = OpenDocument(args.Positional[0], TOpenMode::ReadOnly);
-    TTarget target = ResolveText(*file, args.Positional[1]);
+    TCliTarget target = ResolveText(*file, args.Positional[1]);
     QString text = StoredTextToPlain(target.Owner, target.Key);
     text.replace(QLatin1String("\r\n"), QLatin1String("\n"));
     if (!text.isEmpty() && !text.endsWith(QLatin1Char('\n')))
@@ -142,7 +96,7 @@ int CmdRtf(const TCliArgs& args)
     if (args.Positional.size() != 2)
         throw EUsage{"rtf braucht DATEI PFAD"};
     auto file = OpenDocument(args.Positional[0], TOpenMode::ReadOnly);
-    TTarget target = ResolveText(*file, args.Positional[1]);
+    TCliTarget target = ResolveText(*file, args.Positional[1]);
     WriteOut(StoredRtf(target.Owner, target.Key));
     return 0;
 }
@@ -155,7 +109,7 @@ int CmdRender(const TCliArgs& args)
     if (pdf.empty())
         throw EUsage{"render braucht --pdf AUS"};
     auto file = OpenDocument(args.Positional[0], TOpenMode::ReadOnly);
-    TTarget target = Resolve(*file, args.Positional[1]);
+    TCliTarget target = ResolvePath(*file, args.Positional[1]);
     bool question = target.Node->IsList() && TYPE_IS_NUMBERED(target.Key, 'F');
     if (!question) {
         if (DATATYPE_OF_TYPE(target.Key) != dtRichText || !PictureTagFromObjectKey(target.Key))

@@ -33,6 +33,7 @@ const char* Usage =
     "  entries DATEI.arb A001       Aufgabenauswahl mit den gewählten Aufgaben ausgeben\n"
     "  session DATEI                Teilnehmer einer Lernsitzung mit Anzahl und Durchschnitt\n"
     "                               ihrer Bewertungen je Fachgebiet\n"
+    "  book DATEI [PFAD] --pdf AUS  Fragenkatalog (oder den Teil unter PFAD) als Buch drucken\n"
     "Gemeinsame Option: --password TEXT für kennwortgeschützte Dateien.\n";
 
 struct TCommand {
@@ -58,6 +59,7 @@ int main(int argc, char** argv)
         {"draw", {CmdDraw, {"password", "seed", "out"}}},
         {"entries", {CmdEntries, {"password"}}},
         {"session", {CmdSession, {"password"}}},
+        {"book", {CmdBook, {"password", "pdf"}}},
     };
     if (argc < 2 || !std::strcmp(argv[1], "--help") || !std::strcmp(argv[1], "-h")) {
         std::fputs(Usage, argc < 2 ? stderr : stdout);

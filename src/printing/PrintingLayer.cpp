@@ -1,1 +1,0 @@
-// Printed documents are built here; see the headers of this folder.
