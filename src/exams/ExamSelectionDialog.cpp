@@ -1,5 +1,7 @@
 #include "exams/ExamSelectionDialog.h"
 
+#include "exams/RtfLabel.h"
+
 #include "catalog/NodeViews.h"
 #include "exams/ExamDialogs.h"
 #include "richedit/RichEditText.h"
@@ -132,25 +134,6 @@ QTreeWidgetItem* FirstQuestionItem(TNodeView* tree)
 }
 
 } // namespace
-
-// ---------------------------------------------------------------- RTF label
-
-void TRtfLabel::SetRtf(const std::string& rtf)
-{
-    FRtf = rtf;
-    QTextDocument document;
-    ReadRtf(document, rtf);
-    // The label's own font and size; the text keeps its bold parts.
-    QTextCursor all(&document);
-    all.select(QTextCursor::Document);
-    QTextCharFormat format;
-    format.setFontFamilies({font().family()});
-    format.setFontPointSize(font().pointSizeF() > 0 ? font().pointSizeF() : 9);
-    all.mergeCharFormat(format);
-    setTextFormat(Qt::RichText);
-    setWordWrap(true);
-    setText(document.toHtml());
-}
 
 // ---------------------------------------------------------------- constraint controls
 

@@ -21,20 +21,9 @@ class QSplitter;
 class QStackedWidget;
 class QTreeWidgetItem;
 class TNodeView;
+class TRtfLabel;
 class TTavExam;
 class TTextEditorFrame;
-
-// A read-only label that shows a short RTF text.
-class TRtfLabel : public QLabel {
-    Q_OBJECT
-public:
-    using QLabel::QLabel;
-    void SetRtf(const std::string& rtf);
-    const std::string& Rtf() const { return FRtf; }
-
-private:
-    std::string FRtf;
-};
 
 // Types, difficulty range and the sixteen three-state domain boxes of a
 // record, shared by both dialogs.

@@ -5,7 +5,7 @@
 
 #include "catalog/CatalogAction.h"
 #include "richedit/RichEditText.h"
-#include "sessions/RtfLabel.h"
+#include "exams/RtfLabel.h"
 #include "sessions/SessionProperties.h"
 #include "sessions/SessionResultButtons.h"
 #include "sessions/Sound.h"

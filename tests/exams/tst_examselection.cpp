@@ -7,6 +7,7 @@
 
 #include "exams/ExamDialogs.h"
 #include "exams/ExamSelectionDialog.h"
+#include "exams/RtfLabel.h"
 
 #include <QCheckBox>
 #include <QComboBox>

@@ -4,7 +4,7 @@
 
 #include "SessionTestUtil.h"
 
-#include "sessions/RtfLabel.h"
+#include "exams/RtfLabel.h"
 #include "sessions/SessionEditor.h"
 #include "sessions/Sound.h"
 #include "shell/Settings.h"

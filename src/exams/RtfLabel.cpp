@@ -1,8 +1,9 @@
-#include "sessions/RtfLabel.h"
+#include "exams/RtfLabel.h"
 
 #include "richedit/RichEditText.h"
 #include "richedit/RtfReader.h"
 
+#include <QTextCursor>
 #include <QTextDocument>
 
 TRtfLabel::TRtfLabel(QWidget* parent) : QLabel(parent)
@@ -33,11 +34,26 @@ void TRtfLabel::SetRtfBody(const std::string& body)
         "{\\rtf1\\ansi{\\colortbl ;\\red255\\green0\\blue0;\\red0\\green0\\blue255;}{";
     std::string escaped = EscapeRtfNonAscii(body);
     FRtf = head + escaped + "}}";
-    // Shown in the label's own size (RTF without \fs reads as 12 points).
-    int halfPoints = font().pointSizeF() > 0 ? int(font().pointSizeF() * 2 + 0.5) : 20;
+    Show(FRtf);
+}
+
+void TRtfLabel::SetRtf(const std::string& rtf)
+{
+    FRtf = rtf;
+    Show(rtf);
+}
+
+void TRtfLabel::Show(const std::string& rtf)
+{
     QTextDocument document;
-    document.setDefaultFont(font());
-    ReadRtf(document, head + "\\fs" + std::to_string(halfPoints) + " " + escaped + "}}");
+    ReadRtf(document, rtf);
+    // The label's own font and size (RTF without \fs reads as 12 points).
+    QTextCursor all(&document);
+    all.select(QTextCursor::Document);
+    QTextCharFormat format;
+    format.setFontFamilies({font().family()});
+    format.setFontPointSize(font().pointSizeF() > 0 ? font().pointSizeF() : 9);
+    all.mergeCharFormat(format);
     FPlain = document.toPlainText().trimmed();
     setText(document.toHtml());
 }

@@ -15,12 +15,16 @@ public:
     // + "}}": \cf1 is red, \cf2 blue. The body is UTF-8; characters beyond
     // ASCII are escaped on the way.
     void SetRtfBody(const std::string& body);
+    // Shows a whole RTF text in the label's own font and size; the text
+    // keeps its bold parts.
+    void SetRtf(const std::string& rtf);
     void Clear();
     // What the label shows, as plain text (tests read it).
     QString PlainText() const { return FPlain; }
-    const std::string& RtfText() const { return FRtf; }
+    const std::string& Rtf() const { return FRtf; }
 
 private:
+    void Show(const std::string& rtf);
     std::string FRtf;
     QString FPlain;
 };
