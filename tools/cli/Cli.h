@@ -44,3 +44,4 @@ int CmdUnpack(const TCliArgs& args);
 int CmdText(const TCliArgs& args);
 int CmdRtf(const TCliArgs& args);
 int CmdRender(const TCliArgs& args);
+int CmdSearch(const TCliArgs& args);

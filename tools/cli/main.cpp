@@ -28,6 +28,10 @@ const char* Usage =
     "  render DATEI PFAD --pdf AUS [--text-only]\n"
     "                               Aufgabe (Frage und Antwort) oder einen Text als PDF (A4);\n"
     "                               --text-only: nur der Fragetext, ohne Titel und Antwort\n"
+    "  search DATEI TEXT [--in PFAD] [--fields title,comment,question,answer] [--case]\n"
+    "         [--whole-word] [--mark]\n"
+    "                               Volltextsuche: gefundene Aufgaben (Pfad, Nummer, Titel)\n"
+    "                               und die Anzahlen; --mark setzt ihren Marker und speichert\n"
     "Gemeinsame Option: --password TEXT für kennwortgeschützte Dateien.\n";
 
 struct TCommand {
@@ -50,6 +54,7 @@ int main(int argc, char** argv)
         {"text", {CmdText, {"password"}}},
         {"rtf", {CmdRtf, {"password"}}},
         {"render", {CmdRender, {"password", "pdf"}}},
+        {"search", {CmdSearch, {"password", "in", "fields"}}},
     };
     if (argc < 2 || !std::strcmp(argv[1], "--help") || !std::strcmp(argv[1], "-h")) {
         std::fputs(Usage, argc < 2 ? stderr : stdout);
