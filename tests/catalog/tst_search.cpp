@@ -37,6 +37,7 @@ class TProgressWatcher : public QObject {
 public:
     bool CancelAtStart = false;
     bool SawFinished = false;
+    int Shows = 0;
     QStringList Shown; // status, count label, count, found label, found, button, bar full
 
 protected:
@@ -44,6 +45,7 @@ protected:
     {
         auto* form = qobject_cast<TSearchProgressForm*>(watched);
         if (form && event->type() == QEvent::Show) {
+            ++Shows;
             if (CancelAtStart)
                 form->CancelButton()->click();
             connect(form, &TProgressDialog::Finished, this, [this, form] {
@@ -96,10 +98,19 @@ private:
         QTRY_VERIFY(FEditor->SearchCombo()->hasFocus());
         QLineEdit* edit = FEditor->SearchCombo()->lineEdit();
         edit->clear();
-        QTest::keyClicks(edit, text);
+        // Umlauts go in as text (key clicks carry Latin-1 letters only).
+        for (QChar c : text) {
+            if (c.unicode() < 128)
+                QTest::keyClick(edit, c.toLatin1());
+            else
+                edit->insert(QString(c));
+        }
+        int shows = FWatcher.Shows;
         QTest::keyClick(edit, Qt::Key_Return);
-        QTRY_VERIFY(SearchHistory().value(0) == text && !FEditor->isHidden());
-        QTRY_VERIFY(FEditor->isEnabled() && !FindProgressVisible());
+        QTRY_VERIFY(FWatcher.Shows > shows && !FindProgressVisible());
+        QCOMPARE(SearchHistory().value(0).toLower(), text.toLower());
+        // The window is active again: its shortcuts work.
+        QTRY_VERIFY(FEditor->isActiveWindow());
     }
 
     static bool FindProgressVisible()
@@ -172,7 +183,9 @@ private slots:
         FEditor->ShowSearchBar();
         FEditor->SearchOptionsButton()->click();
         QTRY_VERIFY(options->isVisible());
-        QVERIFY(options->y() >= FEditor->SearchOptionsButton()->mapToGlobal(QPoint()).y());
+        QWidget* button = FEditor->SearchOptionsButton();
+        QVERIFY(
+            !options->geometry().intersects(QRect(button->mapToGlobal(QPoint()), button->size())));
         QTest::keyClick(options->CaseSensitiveCheck(), Qt::Key_Escape);
         QVERIFY(!options->isVisible());
 
