@@ -21,6 +21,7 @@
 #include <QGuiApplication>
 
 #include <cstdio>
+#include <ctime>
 #include <string>
 #include <thread>
 #include <vector>
@@ -38,6 +39,33 @@ void Collect(TTavObj* node, std::vector<TTavObj*>& texts)
         else if (c->Key == Keys::frag || c->Key == Keys::antw)
             texts.push_back(c);
     }
+}
+
+double ProcessCpu()
+{
+    timespec t{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return double(t.tv_sec) + double(t.tv_nsec) / 1e9;
+}
+
+// Wall-clock and process CPU time of the run with the best wall-clock time
+// of three (on a busy machine the CPU time shows the work itself).
+struct TTimes {
+    double Wall = 1e30;
+    double Cpu = 0;
+};
+template <typename F> TTimes Measure(F work)
+{
+    TTimes best;
+    for (int i = 0; i < 3; ++i) {
+        double cpu = ProcessCpu();
+        auto start = Clock::now();
+        work();
+        double wall = Seconds(start);
+        if (wall < best.Wall)
+            best = {wall, ProcessCpu() - cpu};
+    }
+    return best;
 }
 
 } // namespace
@@ -66,14 +94,14 @@ int main(int argc, char** argv)
     size_t rtfBytes = 0;
     for (TTavObj* t : texts)
         rtfBytes += ReadDataBlock(t).size(); // loads the blocks and warms the cache
-    double unpack = BestTime(3, [&] {
+    TTimes unpack = Measure([&] {
         for (TTavObj* t : texts)
             (void)ReadDataBlock(t);
     });
 
     const int all = sfTitle | sfComment | sfQuestion | sfAnswer;
     auto search = [&](const char* word, int searchOptions, int workers, int& found) {
-        return BestTime(3, [&] {
+        return Measure([&] {
             TTavObj* first = nullptr;
             found =
                 SearchTavObjects({file->Root}, nullptr, TStoredText::FromUtf8(word), first,
@@ -81,24 +109,26 @@ int main(int argc, char** argv)
         });
     };
     int foundNone = 0, foundSequential = 0, foundWords = 0, foundWordsSequential = 0;
-    double sequential = search("Quorvatwort", soIgnoreCase, 0, foundSequential);
-    double parallel = search("Quorvatwort", soIgnoreCase, -1, foundNone);
-    double wordsSequential = search("die", soIgnoreCase | soWholeWords, 0, foundWordsSequential);
-    double words = search("die", soIgnoreCase | soWholeWords, -1, foundWords);
+    TTimes sequential = search("Quorvatwort", soIgnoreCase, 0, foundSequential);
+    TTimes parallel = search("Quorvatwort", soIgnoreCase, -1, foundNone);
+    TTimes wordsSequential = search("Wärme", soIgnoreCase | soWholeWords, 0, foundWordsSequential);
+    TTimes words = search("Wärme", soIgnoreCase | soWholeWords, -1, foundWords);
 
     std::printf("%zu texts of %s (%.1f MB of RTF), %u cores:\n", texts.size(), name.c_str(),
                 rtfBytes / 1e6, std::thread::hardware_concurrency());
-    std::printf("  unpacking alone                          %7.3f s  1\n", unpack);
-    std::printf("  search, word not held, no workers        %7.3f s  %.2f x unpacking (%d found)\n",
-                sequential, sequential / unpack, foundSequential);
-    std::printf("  search, word not held, with workers      %7.3f s  %.2f x unpacking (%d found)\n",
-                parallel, parallel / unpack, foundNone);
-    std::printf(
-        "  search, whole word \"die\", no workers     %7.3f s  %.2f x unpacking (%d found)\n",
-        wordsSequential, wordsSequential / unpack, foundWordsSequential);
-    std::printf(
-        "  search, whole word \"die\", with workers   %7.3f s  %.2f x unpacking (%d found)\n",
-        words, words / unpack, foundWords);
+    std::printf("  %-42s %8s %6s %8s %6s\n", "", "wall", "ratio", "CPU", "ratio");
+    auto row = [&](const char* what, const TTimes& t, int found) {
+        std::printf("  %-42s %7.3fs %6.2f %7.3fs %6.2f", what, t.Wall, t.Wall / unpack.Wall, t.Cpu,
+                    t.Cpu / unpack.Cpu);
+        if (found >= 0)
+            std::printf("  (%d found)", found);
+        std::printf("\n");
+    };
+    row("unpacking alone", unpack, -1);
+    row("search, word not held, no workers", sequential, foundSequential);
+    row("search, word not held, with workers", parallel, foundNone);
+    row("search, whole word \"Wärme\", no workers", wordsSequential, foundWordsSequential);
+    row("search, whole word \"Wärme\", with workers", words, foundWords);
     file.reset();
     std::remove(name.c_str());
     return foundWords == foundWordsSequential ? 0 : 1;

@@ -10,17 +10,25 @@ public:
     std::string RtfToPlain(std::string_view rtf) const override
     {
         QString text = RtfToText(rtf);
-        std::string bytes;
-        bytes.reserve(size_t(text.size()));
-        for (qsizetype i = 0; i < text.size(); ++i) {
-            char32_t c = text[i].unicode();
-            if (text[i].isHighSurrogate() && i + 1 < text.size() && text[i + 1].isLowSurrogate()) {
-                c = QChar::surrogateToUcs4(text[i], text[i + 1]);
+        std::string bytes(size_t(text.size()), '\0');
+        char* out = bytes.data();
+        const QChar* in = text.constData();
+        const qsizetype n = text.size();
+        for (qsizetype i = 0; i < n; ++i) {
+            char16_t u = in[i].unicode();
+            if (u < 0x80) { // most of the text
+                *out++ = char(u);
+                continue;
+            }
+            char32_t c = u;
+            if (in[i].isHighSurrogate() && i + 1 < n && in[i + 1].isLowSurrogate()) {
+                c = QChar::surrogateToUcs4(in[i], in[i + 1]);
                 ++i;
             }
             auto b = UnicodeToWin1252(c);
-            bytes += b ? char(*b) : '?';
+            *out++ = b ? char(*b) : '?';
         }
+        bytes.resize(size_t(out - bytes.data()));
         return bytes;
     }
 };

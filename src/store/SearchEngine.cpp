@@ -108,6 +108,16 @@ struct TSearchContext {
             throw EAbort();
     }
     bool Matches(std::string_view text) const { return SearchForText(text, Pattern, Options); }
+    // The text is folded in place (it is not needed afterwards).
+    bool MatchesFolding(std::string& text) const
+    {
+        if (!(Options & soIgnoreCase))
+            return SearchForText(text, Pattern, Options);
+        const TFoldTable& t = Table();
+        for (char& ch : text)
+            ch = char(t.Fold[uint8_t(ch)]);
+        return SearchForText(text, Pattern, Options & ~soIgnoreCase);
+    }
 };
 
 // The questions in and below `node`, in walk order.
@@ -177,7 +187,8 @@ void RunRichTexts(TJob& job, const TSearchContext& c)
             TObjectInputStream in(rich.Data, rich.Size);
             std::string rtf(size_t(in.Size()), '\0');
             in.ReadBuffer(rtf.data(), int64_t(rtf.size()));
-            if (c.Matches(c.PlainText->RtfToPlain(rtf))) {
+            std::string plain = c.PlainText->RtfToPlain(rtf);
+            if (c.MatchesFolding(plain)) {
                 job.Hit = rich.Field;
                 return;
             }
