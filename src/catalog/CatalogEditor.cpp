@@ -171,6 +171,7 @@ TCatalogEditor::TCatalogEditor(QWidget* parent) : TEmptyEditor(parent)
 
     CreateCatalogActions();
     CreateCatalogMenus();
+    CreateSearchBar();
     InsertMenu(FTextPane->TextMenu());
     addToolBarBreak();
     addToolBar(FTextPane->FormattingBar());
@@ -460,6 +461,8 @@ void TCatalogEditor::IdleWork()
     TEmptyEditor::IdleWork();
     if (FStatusDirty)
         UpdateStatusBar();
+    if (!FPendingSearch.isEmpty())
+        RunCommand([this] { RunPendingSearch(); });
 }
 
 void TCatalogEditor::UpdateStatusBar()

@@ -6,8 +6,11 @@
 
 #include "shell/EmptyEditor.h"
 
+class QComboBox;
 class QLabel;
 class QSplitter;
+class QToolBar;
+class QToolButton;
 class QStackedWidget;
 class QTreeWidgetItem;
 class TNodeView;
@@ -81,6 +84,19 @@ public:
     void SearchRefNo();
     bool ShowRefNo(const QString& text);
 
+    // The search bar (CatalogEditorSearch.cpp): shown by Ctrl+F; a text
+    // accepted there is searched at the next idle moment (RunPendingSearch)
+    // with the choices of the options popup, and the first hit is shown.
+    void ShowSearchBar();
+    void SetPendingSearch(const QString& text);
+    void RunPendingSearch();
+    QToolBar* SearchBar() const { return FSearchBar; }
+    QComboBox* SearchCombo() const { return FSearchCombo; }
+    QToolButton* SearchOptionsButton() const { return FSearchOptionsButton; }
+    QAction* EditSearchAction() const { return FEditSearch; }
+    // The result of the last search (found, with the cancelled bit).
+    int LastSearchResult() const { return FLastSearchResult; }
+
     TNodeView* Selector() const { return FSelector; }
     TNodeView* Lister() const { return FLister; }
     // The question's texts, with the text menu and the formatting bar.
@@ -152,6 +168,9 @@ private:
     void CreateCatalogMenus();
     void UpdateBookActions();
     void CreateRefNoCommands(QMenu* catalogMenu);
+    void CreateSearchBar();
+    void FillSearchCombo();
+    bool IsInSearchBar(const QWidget* widget) const;
     void UpdateRefNoActions();
     void CreatePrintCommands();
     void UpdatePrintActions();
@@ -179,6 +198,12 @@ private:
     TBookActions FBookActions{};
     TPrintActions FPrintActions{};
     int FBeepCount = 0;
+    QToolBar* FSearchBar = nullptr;
+    QComboBox* FSearchCombo = nullptr;
+    QToolButton* FSearchOptionsButton = nullptr;
+    QAction* FEditSearch = nullptr;
+    QString FPendingSearch;
+    int FLastSearchResult = 0;
 
     QTreeWidgetItem* FCurrentItem = nullptr;
     TTavObj* FCurrentNode = nullptr;

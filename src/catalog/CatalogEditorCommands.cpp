@@ -196,6 +196,7 @@ void TCatalogEditor::UpdateActions()
     a.BookMoveToEnd->setEnabled(QueryEditCommand(eaMoveToEnd, efWritable, ssFocused));
     for (QAction* level : a.BookShowLevel)
         level->setEnabled(hasFile);
+    FEditSearch->setEnabled(hasFile);
     bool renamable = (FSelectionSource == ssTree && FSelector->currentItem()) ||
                      (FSelectionSource == ssList && !FLister->selectedItems().isEmpty());
     a.EditRename->setEnabled(writable && renamable);
@@ -393,9 +394,10 @@ bool TCatalogEditor::eventFilter(QObject* watched, QEvent* event)
         break;
     case QEvent::FocusOut: {
         auto reason = static_cast<QFocusEvent*>(event)->reason();
-        // A menu or another window taking the focus for a while leaves it here.
+        // A menu or another window taking the focus for a while leaves it
+        // here, and so does the search bar (the search takes the selection).
         if (reason != Qt::PopupFocusReason && reason != Qt::ActiveWindowFocusReason &&
-            FSelectionSource == source)
+            !IsInSearchBar(QApplication::focusWidget()) && FSelectionSource == source)
             FSelectionSource = ssNone;
         break;
     }

@@ -3,19 +3,16 @@
 
 #include "catalog/CatalogEditor.h"
 
+#include "catalog/ToolbarPopups.h"
 #include "shell/Commands.h"
 #include "store/RefNos.h"
 #include "support/UserInteraction.h"
 
-#include <QDialog>
-#include <QDialogButtonBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMouseEvent>
-#include <QPushButton>
-#include <QStatusBar>
-#include <QVBoxLayout>
+#include <QPointer>
 
 namespace {
 
@@ -125,22 +122,16 @@ void TCatalogEditor::SearchRefNo()
         ShowRefNo({});
         return;
     }
-    QDialog popup(this, Qt::Popup);
-    popup.setObjectName(QStringLiteral("RefNoPopup"));
-    auto* layout = new QVBoxLayout(&popup);
-    layout->addWidget(new QLabel(QStringLiteral("Referenznummer:")));
-    auto* edit = new QLineEdit(FStatusPanels[3]->text());
-    layout->addWidget(edit);
-    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel);
-    buttons->button(QDialogButtonBox::Cancel)->setText(QStringLiteral("Abbrechen"));
-    layout->addWidget(buttons);
-    connect(buttons, &QDialogButtonBox::accepted, &popup, &QDialog::accept);
-    connect(buttons, &QDialogButtonBox::rejected, &popup, &QDialog::reject);
+    TGotoRefNoPopup& popup = GotoRefNoPopup();
+    QPointer<TCatalogEditor> self(this);
+    popup.OnAccept = [self](TDefaultToolbarPopup* shown) {
+        QString text = static_cast<TGotoRefNoPopup*>(shown)->RefNoEdit()->text();
+        if (self)
+            RunCommand([&] { self->ShowRefNo(text); });
+    };
+    popup.RefNoEdit()->setText(FStatusPanels[3]->text());
+    popup.RefNoEdit()->selectAll();
     QWidget* panel = FStatusPanels[3];
-    popup.adjustSize();
-    QPoint below = panel->mapToGlobal(QPoint(0, panel->height()));
-    popup.move(below.x() + panel->width() - popup.width(), below.y());
-    edit->selectAll();
-    if (popup.exec() == QDialog::Accepted)
-        ShowRefNo(edit->text());
+    popup.ShowAt(QRect(panel->mapToGlobal(QPoint(0, 0)), panel->size()));
+    popup.RefNoEdit()->setFocus();
 }

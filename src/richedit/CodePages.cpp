@@ -234,6 +234,8 @@ char32_t DecodeByte(int codePage, uint8_t b)
         return SymbolToUnicode(b);
     if (b < 0x80)
         return b;
+    if (codePage == Ansi) // the table of the common case, without the lock
+        return Win1252ToUnicode(b);
     std::lock_guard guard(Lock);
     return SingleByteTable(codePage)[b];
 }

@@ -230,3 +230,51 @@ TEST(Cli, DamagedFileWarningOnStderr)
     ASSERT_EQ(RunCli("copy " + cut + " " + rescued, "2>/dev/null").Code, 0);
     EXPECT_EQ(RunCli("dump " + rescued, "2>&1 >/dev/null").Output, "");
 }
+
+// The search verb on a copy of the sample catalog: every question found with
+// path, number and title, then the counts; the options of the search bar;
+// --mark adds the marker as one saved change.
+TEST(Cli, Search)
+{
+    TTempDir dir;
+    std::string catalog = dir / "katalog.kat";
+    WriteFileBytes(catalog, ReadFileBytes(QUORVAT_TEST_DATA "/../../examples/Beispielkatalog.kat"));
+    TRun titles = RunCli("search " + catalog + " BRÜCHE --fields title", "2>&1");
+    EXPECT_EQ(titles.Code, 0);
+    EXPECT_EQ(titles.Output, "G001/T001/F001\t1.1.1\tBrüche kürzen\n"
+                             "G001/T001/F002\t1.1.2\tBrüche addieren\n"
+                             "G001/T001/F003\t1.1.3\tBrüche multiplizieren\n"
+                             "G001/T001/F005\t1.1.5\tBrüche vergleichen\n"
+                             "Insgesamt durchsucht: 40\n"
+                             "Insgesamt gefunden: 4\n");
+    struct TCase {
+        std::string Arguments;
+        std::string Counts;
+    } cases[] = {
+        {"BRÜCHE --fields title --case", "Insgesamt durchsucht: 40\nInsgesamt gefunden: 0\n"},
+        {"Bruch --fields title", "Insgesamt durchsucht: 40\nInsgesamt gefunden: 1\n"},
+        {"Bruch --fields title --whole-word", "Insgesamt durchsucht: 40\nInsgesamt gefunden: 0\n"},
+        {"Brüche --fields title --in G001/T002",
+         "Insgesamt durchsucht: 5\nInsgesamt gefunden: 0\n"},
+        {"Brüche --fields title --in G001/T001/F002",
+         "Insgesamt durchsucht: 1\nInsgesamt gefunden: 1\n"},
+    };
+    for (const TCase& c : cases) {
+        TRun run = RunCli("search " + catalog + " " + c.Arguments);
+        EXPECT_EQ(run.Code, 0) << c.Arguments;
+        EXPECT_TRUE(run.Output.ends_with(c.Counts)) << c.Arguments << "\n" << run.Output;
+    }
+    EXPECT_EQ(RunCli("search " + catalog + " x --fields titel").Code, 2);
+    EXPECT_EQ(RunCli("search " + catalog + " x --in G009").Code, 1);
+    EXPECT_EQ(ReadFileBytes(catalog),
+              ReadFileBytes(QUORVAT_TEST_DATA "/../../examples/Beispielkatalog.kat"));
+
+    TRun marked = RunCli("search " + catalog + " BRÜCHE --fields title --mark");
+    EXPECT_EQ(marked.Code, 0);
+    auto file = OpenTavDocument(catalog, TOpenMode::ReadOnly);
+    TTavObj* topic = file->Root->FirstOfLetter('G')->FirstOfLetter('T');
+    std::string marks;
+    for (TTavObj* q = topic->FirstOfLetter('F'); q; q = q->NextOfKind())
+        marks += std::to_string(ObjGetInteger(q, Keys::revs, 0) & 1);
+    EXPECT_EQ(marks, "11101");
+}

@@ -34,6 +34,10 @@ const char* Usage =
     "  session DATEI                Teilnehmer einer Lernsitzung mit Anzahl und Durchschnitt\n"
     "                               ihrer Bewertungen je Fachgebiet\n"
     "  book DATEI [PFAD] --pdf AUS  Fragenkatalog (oder den Teil unter PFAD) als Buch drucken\n"
+    "  search DATEI TEXT [--in PFAD] [--fields title,comment,question,answer] [--case]\n"
+    "         [--whole-word] [--mark]\n"
+    "                               Volltextsuche: gefundene Aufgaben (Pfad, Nummer, Titel)\n"
+    "                               und die Anzahlen; --mark setzt ihren Marker und speichert\n"
     "Gemeinsame Option: --password TEXT für kennwortgeschützte Dateien.\n";
 
 struct TCommand {
@@ -60,6 +64,7 @@ int main(int argc, char** argv)
         {"entries", {CmdEntries, {"password"}}},
         {"session", {CmdSession, {"password"}}},
         {"book", {CmdBook, {"password", "pdf"}}},
+        {"search", {CmdSearch, {"password", "in", "fields"}}},
     };
     if (argc < 2 || !std::strcmp(argv[1], "--help") || !std::strcmp(argv[1], "-h")) {
         std::fputs(Usage, argc < 2 ? stderr : stdout);
