@@ -45,3 +45,4 @@ int CmdText(const TCliArgs& args);
 int CmdRtf(const TCliArgs& args);
 int CmdRender(const TCliArgs& args);
 int CmdSession(const TCliArgs& args);
+int CmdStats(const TCliArgs& args);

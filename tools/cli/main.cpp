@@ -30,6 +30,8 @@ const char* Usage =
     "                               --text-only: nur der Fragetext, ohne Titel und Antwort\n"
     "  session DATEI                Teilnehmer einer Lernsitzung mit Anzahl und Durchschnitt\n"
     "                               ihrer Bewertungen je Fachgebiet\n"
+    "  stats DATEI [--csv]          Gesamtstatistik einer Lernsitzung (--csv: für Tabellen-\n"
+    "                               kalkulationen, Semikolon und Dezimalkomma)\n"
     "Gemeinsame Option: --password TEXT für kennwortgeschützte Dateien.\n";
 
 struct TCommand {
@@ -53,6 +55,7 @@ int main(int argc, char** argv)
         {"rtf", {CmdRtf, {"password"}}},
         {"render", {CmdRender, {"password", "pdf"}}},
         {"session", {CmdSession, {"password"}}},
+        {"stats", {CmdStats, {"password"}}},
     };
     if (argc < 2 || !std::strcmp(argv[1], "--help") || !std::strcmp(argv[1], "-h")) {
         std::fputs(Usage, argc < 2 ? stderr : stdout);
