@@ -3,6 +3,7 @@
 #include "shell/Images.h"
 
 #include <QFontMetrics>
+#include <QHash>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPaintDevice>
@@ -55,19 +56,53 @@ QFont CellFont(const QFont& font, const TStatEntry& cell)
     return f;
 }
 
-// Width of a cell's content with its decorations, in device pixels.
-int CellWidth(const TStatEntry& cell, const QFontMetrics& metrics, qreal scale)
-{
-    int width = metrics.horizontalAdvance(CellText(cell)) + Scaled(3, scale);
-    if (cell.OffersMenu())
-        width += Scaled(16, scale);
-    width += Scaled(IndentOf(cell), scale);
-    if (ImageOf(cell) >= 0)
-        width += Scaled(17, scale);
-    if (cell.Has(TStatEntry::efLineRight))
-        width += 1;
-    return width;
-}
+// Width of a cell's content with its decorations, in device pixels. The
+// texts of a table repeat (averages, counts, headers): each is measured once.
+class TCellMeasure {
+public:
+    TCellMeasure(const QFont& font, QPaintDevice* device, qreal scale)
+        : FPlain(font, device), FBold(BoldFont(font), device), FScale(scale)
+    {
+    }
+
+    int Width(const TStatEntry& cell)
+    {
+        bool bold = cell.Has(TStatEntry::efBold);
+        QHash<QString, int>& known = bold ? FBoldWidths : FPlainWidths;
+        QString text = CellText(cell);
+        auto found = known.constFind(text);
+        int width = found != known.constEnd()
+                        ? *found
+                        : *known.insert(text, (bold ? FBold : FPlain).horizontalAdvance(text));
+        width += Scaled(3, FScale);
+        if (cell.OffersMenu())
+            width += Scaled(16, FScale);
+        width += Scaled(IndentOf(cell), FScale);
+        if (ImageOf(cell) >= 0)
+            width += Scaled(17, FScale);
+        if (cell.Has(TStatEntry::efLineRight))
+            width += 1;
+        return width;
+    }
+
+    int Height(const TStatEntry& cell) const
+    {
+        int height = (cell.Has(TStatEntry::efBold) ? FBold : FPlain).height();
+        height = std::max(height, Scaled(16, FScale));
+        return cell.Has(TStatEntry::efLineBottom) ? height + 1 : height;
+    }
+
+private:
+    static QFont BoldFont(QFont font)
+    {
+        font.setBold(true);
+        return font;
+    }
+
+    QFontMetrics FPlain, FBold;
+    qreal FScale;
+    QHash<QString, int> FPlainWidths, FBoldWidths;
+};
 
 } // namespace
 
@@ -79,24 +114,18 @@ TStatGridLayout TStatGridLayout::Measure(const TStatisticsTable& table, const QF
     layout.Widths.assign(size_t(e.Columns()), 0);
     layout.Heights.assign(size_t(e.Rows()), 0);
     int spanWidth = 0;
-    QFont bold = font;
-    bold.setBold(true);
-    const QFontMetrics plainMetrics(font, device), boldMetrics(bold, device);
+    TCellMeasure measure(font, device, scale);
     for (int r = 0; r < e.Rows(); ++r) {
         for (int c = 0; c < e.Columns(); ++c) {
             const TStatEntry& cell = e(r, c);
             if (cell.Has(TStatEntry::efCovered))
                 continue;
-            const QFontMetrics& metrics = cell.Has(TStatEntry::efBold) ? boldMetrics : plainMetrics;
-            int width = CellWidth(cell, metrics, scale);
+            int width = measure.Width(cell);
             if (cell.Has(TStatEntry::efSpan) && c + 1 < e.Columns())
                 spanWidth = std::max(spanWidth, width);
             else
                 layout.Widths[size_t(c)] = std::max(layout.Widths[size_t(c)], width);
-            int height = std::max(metrics.height(), Scaled(16, scale));
-            if (cell.Has(TStatEntry::efLineBottom))
-                height += 1;
-            layout.Heights[size_t(r)] = std::max(layout.Heights[size_t(r)], height);
+            layout.Heights[size_t(r)] = std::max(layout.Heights[size_t(r)], measure.Height(cell));
         }
     }
     // Every spanning cell takes the widest span; narrower column pairs grow,
@@ -268,14 +297,22 @@ void TStatisticsGrid::paintEvent(QPaintEvent*)
     painter.fillRect(viewport()->rect(), colors.Grid);
     qreal scale = viewport()->logicalDpiX() / 96.0;
     const TStatEntries& e = FTable.Entries;
-    for (int r = 0; r < e.Rows(); ++r)
-        for (int c = 0; c < e.Columns(); ++c) {
+    // The visible rows and columns (one more to the left for a spanning cell).
+    QPoint origin(horizontalScrollBar()->value(), verticalScrollBar()->value());
+    QRect visible = viewport()->rect().translated(origin);
+    auto first = [](const std::vector<int>& starts, int at) {
+        return std::max(
+            0, int(std::upper_bound(starts.begin(), starts.end(), at) - starts.begin()) - 1);
+    };
+    int rowFrom = first(FLayout.Top, visible.top()), rowTo = first(FLayout.Top, visible.bottom());
+    int columnFrom = std::max(0, first(FLayout.Left, visible.left()) - 1);
+    int columnTo = first(FLayout.Left, visible.right());
+    for (int r = rowFrom; r <= std::min(rowTo, e.Rows() - 1); ++r)
+        for (int c = columnFrom; c <= std::min(columnTo, e.Columns() - 1); ++c) {
             if (e(r, c).Has(TStatEntry::efCovered))
                 continue;
-            QRect rect = VisualCellRect(r, c);
-            if (rect.intersects(viewport()->rect()))
-                DrawStatCell(painter, e(r, c), rect, FFont, scale, colors,
-                             r == FRow && c == FColumn && hasFocus());
+            DrawStatCell(painter, e(r, c), VisualCellRect(r, c), FFont, scale, colors,
+                         r == FRow && c == FColumn && hasFocus());
         }
 }
 

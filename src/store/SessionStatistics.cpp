@@ -221,7 +221,7 @@ std::string StatisticsTimeText()
     std::time_t now = std::time(nullptr);
     std::tm local{};
     localtime_r(&now, &local);
-    char text[32];
+    char text[64];
     std::snprintf(text, sizeof text, "%02d.%02d.%04d %02d:%02d:%02d", local.tm_mday,
                   local.tm_mon + 1, local.tm_year + 1900, local.tm_hour, local.tm_min,
                   local.tm_sec);
@@ -235,7 +235,7 @@ void SetStatisticsTimeSource(std::function<std::string()> now)
 
 std::string StatisticsDateText(uint32_t packedDate)
 {
-    char text[32];
+    char text[64];
     std::snprintf(text, sizeof text, "%.2u.%.2u.%.4u", packedDate & 0xFF, (packedDate >> 8) & 0xFF,
                   packedDate >> 16);
     return text;
