@@ -85,8 +85,12 @@ TSessionRunner::TSessionRunner(TTavFile& session) : FSession(session) {}
 
 void TSessionRunner::SetCatalog(TTavObj* catalogRoot)
 {
-    if (catalogRoot != FCatalog)
-        Stop();
+    if (catalogRoot == FCatalog)
+        return;
+    // The lists refer to nodes of the old catalog, which may go away with it.
+    Stop();
+    FQuestions.clear();
+    FUsed.clear();
     FCatalog = catalogRoot;
 }
 

@@ -39,7 +39,8 @@ public:
     explicit TSessionRunner(TTavFile& session);
 
     // The catalog the window opened for the session (its root), or none.
-    // Changing it stops a running session.
+    // Another catalog stops a running session and forgets the questions
+    // rated so far.
     void SetCatalog(TTavObj* catalogRoot);
     TTavObj* Catalog() const { return FCatalog; }
     TTavFile& Session() const { return FSession; }

@@ -1,34 +1,28 @@
 #pragma once
 // A small catalog and a learning session on it, for the session tests.
 
+#include "NumberedCatalog.h"
 #include "StoreTestUtil.h"
 #include "store/SessionSetup.h"
 #include "store/TavSession.h"
 
+#include <numeric>
 #include <string>
+#include <vector>
 
-// A catalog of `areas` areas with `topics` topics of `questions` questions
-// each, titled "F1.2.3", without undo history.
-struct TSessionCatalog {
-    std::unique_ptr<TTavFile> File = TTavFile::CreateNew(TTavCatalog::ClassInfo());
+// A catalog of `areas` areas (numbered 1..areas) with `topics` topics of
+// `questions` questions each, without undo history.
+struct TSessionCatalog : TNumberedCatalog {
     TSessionCatalog(int areas, int topics, int questions)
+        : TNumberedCatalog(AreaNumbers(areas), topics, questions)
     {
-        for (int g = 1; g <= areas; ++g) {
-            TTavObj* area = AddChild(File->Root, MAKETYPE_NO('G', g));
-            for (int t = 1; t <= topics; ++t) {
-                TTavObj* topic = AddChild(area, MAKETYPE_NO('T', t));
-                for (int f = 1; f <= questions; ++f)
-                    ObjSetText(AddChild(topic, MAKETYPE_NO('F', f)), Keys::titl,
-                               "F" + std::to_string(g) + "." + std::to_string(t) + "." +
-                                   std::to_string(f));
-            }
-        }
-        File->Undo->ClearHistory();
     }
-    TTavObj* Root() const { return File->Root; }
-    TTavObj* Area(int g) const { return Child(Root(), MAKETYPE_NO('G', g)); }
-    TTavObj* Topic(int g, int t) const { return Child(Area(g), MAKETYPE_NO('T', t)); }
-    TTavObj* Question(int g, int t, int f) const { return Child(Topic(g, t), MAKETYPE_NO('F', f)); }
+    static std::vector<int> AreaNumbers(int areas)
+    {
+        std::vector<int> numbers(static_cast<size_t>(areas));
+        std::iota(numbers.begin(), numbers.end(), 1);
+        return numbers;
+    }
 };
 
 // A new session with the named participants, all active, without undo history.

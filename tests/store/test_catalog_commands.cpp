@@ -2,6 +2,7 @@
 // duplicating, markers, attachments, the walk between questions with
 // wrap-around, and the value rules of the property dialogs.
 
+#include "NumberedCatalog.h"
 #include "StoreTestUtil.h"
 #include "store/CatalogCommands.h"
 #include "store/CatalogNodes.h"
@@ -12,38 +13,6 @@
 #include <set>
 
 namespace {
-
-// A catalog whose areas carry the given numbers, each with `topics` topics
-// of `questions` questions, titled "F<area>.<topic>.<question>".
-struct TNumberedCatalog {
-    std::unique_ptr<TTavFile> File = TTavFile::CreateNew(TTavCatalog::ClassInfo());
-    TNumberedCatalog(std::initializer_list<int> areas, int topics, int questions)
-    {
-        for (int g : areas) {
-            TTavObj* area = AddChild(File->Root, MAKETYPE_NO('G', g));
-            for (int t = 1; t <= topics; ++t) {
-                TTavObj* topic = AddChild(area, MAKETYPE_NO('T', t));
-                for (int f = 1; f <= questions; ++f) {
-                    TTavObj* q = AddChild(topic, MAKETYPE_NO('F', f));
-                    ObjSetText(q, Keys::titl,
-                               "F" + std::to_string(g) + "." + std::to_string(t) + "." +
-                                   std::to_string(f));
-                }
-            }
-        }
-        File->Undo->ClearHistory();
-    }
-    TTavObj* Root() const { return File->Root; }
-    TTavObj* Area(int g) const { return Child(Root(), MAKETYPE_NO('G', g)); }
-    TTavObj* Topic(int g, int t) const { return Child(Area(g), MAKETYPE_NO('T', t)); }
-    TTavObj* Question(int g, int t, int f) const { return Child(Topic(g, t), MAKETYPE_NO('F', f)); }
-    std::string LastStep() const { return File->Undo->UndoName(0); }
-    int Steps() const
-    {
-        std::vector<std::string> names;
-        return File->Undo->UndoNames(names, 0);
-    }
-};
 
 std::vector<int> Numbers(TTavObj* parent, char letter)
 {

@@ -197,3 +197,51 @@ TEST(SessionResults, RandomRunMatchesModelAfterReopening)
         }
     }
 }
+
+// A failure at any point of recording (here: the document turns read-only
+// at the k-th notification, so the next change fails) leaves the session as
+// it was; the next rating is recorded as if nothing had happened.
+TEST(SessionResults, FailureAtAnyPointLeavesTheSessionUnchanged)
+{
+    struct TFailingObserver : ITavFileObserver {
+        TTavFile* File = nullptr;
+        int FailAt = 0, Seen = 0;
+        void TavFileNotify(int code, TTavBaseClass*) override
+        {
+            if (code < tnBusy && ++Seen == FailAt)
+                File->Access = 1;
+        }
+    };
+    TSessionCatalog c(2, 1, 3);
+    const uint32_t day = PackDate(2026, 4, 1);
+    bool completed = false;
+    int failures = 0;
+    for (int k = 1; !completed && k < 200; ++k) {
+        SCOPED_TRACE(k);
+        auto session = NewSession({"A"});
+        TTavObj* a = Participant(*session, 1);
+        RecordSessionResult(*session, a, c.Question(1, 1, 2), 3, day);
+        TBytes before = SaveToBytes(*session, true);
+        TFailingObserver observer;
+        observer.File = session.get();
+        observer.FailAt = k;
+        session->AddObserver(&observer);
+        try {
+            RecordSessionResult(*session, a, c.Question(2, 1, 3), 4, day);
+            completed = true;
+        } catch (const ETavError&) {
+            ++failures;
+            session->Access = 3;
+            EXPECT_EQ(SaveToBytes(*session, true), before);
+        }
+        session->RemoveObserver(&observer);
+        session->Access = 3;
+        if (completed)
+            continue;
+        RecordSessionResult(*session, a, c.Question(2, 1, 3), 4, day);
+        EXPECT_EQ(NodeBytes(Child(a, MakeKey("s001"))), DayRecord(day, {{1, 3, 1}, {2, 4, 1}}));
+        EXPECT_EQ(StoredRatingByte(a, {2, 1, 3}), 5);
+    }
+    EXPECT_TRUE(completed);
+    EXPECT_GT(failures, 3);
+}

@@ -245,6 +245,17 @@ TEST(SessionRunner, InactiveParticipantsAndHints)
     EXPECT_EQ(run.Runner.CurrentQuestion(), q);
     EXPECT_EQ(run.Runner.LastRatingByte(), 2);
     EXPECT_EQ(run.Runner.LastRatingHint(), "(letzte Note: 5)");
+    // The same catalog again keeps the rated questions, another one forgets them.
+    run.Runner.SetCatalog(run.Catalog.Root());
+    EXPECT_TRUE(run.Runner.Running());
+    EXPECT_EQ(run.Runner.UsedQuestions().size(), 0u); // all came again: the list started anew
+    run.Rate(2);
+    EXPECT_EQ(run.Runner.UsedQuestions().size(), 1u);
+    TSessionCatalog other(1, 1, 1);
+    run.Runner.SetCatalog(other.Root());
+    EXPECT_FALSE(run.Runner.Running());
+    EXPECT_TRUE(run.Runner.UsedQuestions().empty());
+    EXPECT_TRUE(run.Runner.Questions().empty());
 }
 
 TEST(SessionRunner, DeletionsInTheCatalogLeaveTheList)

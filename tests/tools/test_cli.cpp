@@ -1,37 +1,14 @@
 // The command-line tool as a user runs it: real processes, real files.
 
 #include "../store/StoreTestUtil.h"
+#include "CliTestUtil.h"
 #include "store/FileSystem.h"
 #include "store/TavObj.h"
 #include "store/TavOpen.h"
 
 #include <gtest/gtest.h>
 
-#include <cstdio>
-#include <sys/wait.h>
-
-namespace {
-
-struct TRun {
-    int Code;
-    std::string Output;
-};
-
-// The output read is stdout and stderr, unless `redirect` says otherwise.
-TRun RunCli(const std::string& arguments, const std::string& redirect = "2>&1")
-{
-    std::string command = std::string(QUORVAT_CLI) + " " + arguments + " " + redirect;
-    FILE* pipe = popen(command.c_str(), "r");
-    std::string output;
-    char buffer[4096];
-    size_t n;
-    while ((n = fread(buffer, 1, sizeof buffer, pipe)) > 0)
-        output.append(buffer, n);
-    int status = pclose(pipe);
-    return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, output};
-}
-
-} // namespace
+using TRun = TCliRun;
 
 TEST(Cli, SampleCopyRoundTrip)
 {

@@ -2,33 +2,13 @@
 // on files that the store wrote.
 
 #include "../store/SessionTestUtil.h"
+#include "CliTestUtil.h"
 #include "store/SessionResults.h"
 #include "store/TavOpen.h"
 
 #include <gtest/gtest.h>
 
-#include <cstdio>
-#include <sys/wait.h>
-
 namespace {
-
-struct TRun {
-    int Code;
-    std::string Output;
-};
-
-TRun RunCli(const std::string& arguments)
-{
-    std::string command = std::string(QUORVAT_CLI) + " " + arguments + " 2>&1";
-    FILE* pipe = popen(command.c_str(), "r");
-    std::string output;
-    char buffer[4096];
-    size_t n;
-    while ((n = fread(buffer, 1, sizeof buffer, pipe)) > 0)
-        output.append(buffer, n);
-    int status = pclose(pipe);
-    return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, output};
-}
 
 // The dump line of the node KEY below the participant's line.
 std::string DumpLine(const std::string& dump, const std::string& key)
@@ -57,7 +37,7 @@ TEST(CliSession, DayRecordSizesAndAverages)
     // The first rating of a day: a record of 68 bytes.
     RecordSessionResult(*session, anna, catalog.Question(2, 1, 7), 5, day);
     session->SaveToFile(name, false);
-    TRun dump = RunCli("dump " + name);
+    TCliRun dump = RunCli("dump " + name);
     ASSERT_EQ(dump.Code, 0) << dump.Output;
     EXPECT_EQ(DumpLine(dump.Output, "s001").rfind("s001 size=68 :", 0), 0u) << dump.Output;
     EXPECT_EQ(DumpLine(dump.Output, "E002"), "E002 size=15");
@@ -70,7 +50,7 @@ TEST(CliSession, DayRecordSizesAndAverages)
     dump = RunCli("dump " + name);
     EXPECT_EQ(DumpLine(dump.Output, "s001").rfind("s001 size=122 :", 0), 0u) << dump.Output;
 
-    TRun run = RunCli("session " + name);
+    TCliRun run = RunCli("session " + name);
     ASSERT_EQ(run.Code, 0) << run.Output;
     EXPECT_EQ(run.Output, "Fragenkatalog: " + (dir / "Katalog.kat") +
                               "\n"
@@ -99,7 +79,7 @@ TEST(CliSession, PointsAndMissingCatalog)
         RecordSessionResult(*session, Participant(*session, 1), catalog.Question(1, 1, v - 6), v,
                             PackDate(2026, 2, 9));
     session->SaveToFile(dir / "Punkte.sit", false);
-    TRun run = RunCli("session " + (dir / "Punkte.sit"));
+    TCliRun run = RunCli("session " + (dir / "Punkte.sit"));
     ASSERT_EQ(run.Code, 0) << run.Output;
     EXPECT_NE(run.Output.find("Fehlt.kat (nicht geöffnet)\nNotensystem: Punktesystem, "
                               "höchstens 10 Punkte\n"),
@@ -117,7 +97,7 @@ TEST(CliSession, PointsAndMissingCatalog)
 
 TEST(CliSession, ExampleSessionHasThreeParticipantsWithRatings)
 {
-    TRun run =
+    TCliRun run =
         RunCli("session " + std::string(QUORVAT_TEST_DATA) + "/../../examples/Beispielsitzung.sit");
     ASSERT_EQ(run.Code, 0) << run.Output;
     for (const char* name : {"\nLena\n", "\nJonas\n", "\nMia\n"})

@@ -2,7 +2,7 @@
 // wrote, as aligned text and as CSV.
 
 #include "../store/SessionTestUtil.h"
-#include "CliRun.h"
+#include "CliTestUtil.h"
 #include "store/SessionResults.h"
 
 #include <gtest/gtest.h>
@@ -51,7 +51,7 @@ std::string WithoutTimeLine(const std::string& text)
 TEST(CliStats, OverallTableAsTextAndCsv)
 {
     TStatsFiles files;
-    TCliRun run = RunQuorvatCli("stats '" + files.Name + "'");
+    TCliRun run = RunCli("stats '" + files.Name + "'");
     ASSERT_EQ(run.Code, 0) << run.Output;
     EXPECT_EQ(run.Output.substr(run.Output.find('\n') + 1, 4), "vom ") << run.Output;
     EXPECT_NE(run.Output.find("  Aufgaben  Anzahl  Note  Anzahl  Note      Note\n"),
@@ -66,7 +66,7 @@ TEST(CliStats, OverallTableAsTextAndCsv)
               "Thema ohne Bezeichnung          5                     1   2,0           2,0\n")
         << run.Output;
 
-    run = RunQuorvatCli("stats --csv '" + files.Name + "'");
+    run = RunCli("stats --csv '" + files.Name + "'");
     ASSERT_EQ(run.Code, 0) << run.Output;
     EXPECT_EQ(WithoutTimeLine(run.Output), "Gesamtstatistik;Anzahl;Anna;;Ben;;Durchschnitt\r\n"
                                            "Mathe.kat;20;2;2,0;1;2,0;2,0\r\n"
@@ -93,12 +93,12 @@ TEST(CliStats, Failures)
         {"stats", 2, "stats erwartet eine Lernsitzung (.sit).\n"},
     };
     for (const TCase& c : cases) {
-        TCliRun run = RunQuorvatCli(c.Arguments);
+        TCliRun run = RunCli(c.Arguments);
         EXPECT_EQ(run.Code, c.Code) << c.Arguments << "\n" << run.Output;
         EXPECT_EQ(run.Output.substr(0, c.Output.size()), c.Output) << c.Arguments;
     }
     std::filesystem::remove(empty.Dir / "Mathe.kat");
-    TCliRun run = RunQuorvatCli("stats '" + empty.Name + "'");
+    TCliRun run = RunCli("stats '" + empty.Name + "'");
     EXPECT_EQ(run.Code, 1);
     EXPECT_EQ(run.Output,
               "Der Fragenkatalog " + (empty.Dir / "Mathe.kat") + " ist nicht vorhanden.\n");
