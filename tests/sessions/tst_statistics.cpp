@@ -58,7 +58,11 @@ struct TFiles {
             ObjSetText(area, Keys::titl, areas[g - 1]);
             for (int t = 1; t <= 2; ++t) {
                 TTavObj* topic = AddChild(area, MAKETYPE_NO('T', t));
-                ObjSetText(topic, Keys::titl, std::string(areas[g - 1]) + " " + std::to_string(t));
+                // One long title, which a bar chart wraps below its group.
+                std::string title = std::string(areas[g - 1]) + " " + std::to_string(t);
+                if (g == 1 && t == 2)
+                    title += ": Gleichungssysteme mit zwei Unbekannten";
+                ObjSetText(topic, Keys::titl, title);
                 for (int f = 1; f <= 6; ++f)
                     ObjSetText(AddChild(topic, MAKETYPE_NO('F', f)), Keys::titl, "Frage");
             }
