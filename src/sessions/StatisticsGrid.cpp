@@ -18,6 +18,12 @@ int Scaled(int pixels, qreal scale)
     return qRound(pixels * scale);
 }
 
+// One screen pixel of a line, at least one device pixel.
+int LineWidth(qreal scale)
+{
+    return std::max(1, Scaled(1, scale));
+}
+
 QColor Mixed(const QColor& a, const QColor& b, int wa, int wb)
 {
     int sum = wa + wb;
@@ -81,7 +87,7 @@ public:
         if (ImageOf(cell) >= 0)
             width += Scaled(17, FScale);
         if (cell.Has(TStatEntry::efLineRight))
-            width += 1;
+            width += LineWidth(FScale);
         return width;
     }
 
@@ -89,7 +95,7 @@ public:
     {
         int height = (cell.Has(TStatEntry::efBold) ? FBold : FPlain).height();
         height = std::max(height, Scaled(16, FScale));
-        return cell.Has(TStatEntry::efLineBottom) ? height + 1 : height;
+        return cell.Has(TStatEntry::efLineBottom) ? height + LineWidth(FScale) : height;
     }
 
 private:
@@ -192,6 +198,7 @@ TStatGridColors TStatGridColors::Printed()
     colors.Line = Mixed(colors.Grid, QColor(Qt::black), 1, 1);
     colors.Highlight = colors.Grid;
     colors.HighlightText = colors.Text = Qt::black;
+    colors.MenuGlyphs = false;
     return colors;
 }
 
@@ -207,13 +214,14 @@ void DrawStatCell(QPainter& painter, const TStatEntry& cell, const QRect& rect, 
                   qreal scale, const TStatGridColors& colors, bool selected)
 {
     QRect inner = rect;
+    int line = LineWidth(scale);
     if (cell.Has(TStatEntry::efLineRight)) {
-        painter.fillRect(QRect(rect.right(), rect.top(), 1, rect.height()), colors.Line);
-        inner.setRight(inner.right() - 1);
+        inner.setRight(inner.right() - line);
+        painter.fillRect(QRect(inner.right() + 1, rect.top(), line, rect.height()), colors.Line);
     }
     if (cell.Has(TStatEntry::efLineBottom)) {
-        painter.fillRect(QRect(rect.left(), rect.bottom(), rect.width(), 1), colors.Line);
-        inner.setBottom(inner.bottom() - 1);
+        inner.setBottom(inner.bottom() - line);
+        painter.fillRect(QRect(rect.left(), inner.bottom() + 1, rect.width(), line), colors.Line);
     }
     QColor background = selected                                   ? colors.Highlight
                         : cell.Background == TStatEntry::bgCount   ? colors.Count
@@ -222,7 +230,7 @@ void DrawStatCell(QPainter& painter, const TStatEntry& cell, const QRect& rect, 
     painter.fillRect(inner, background);
 
     QRect text = inner.adjusted(1, 0, -1, 0);
-    if (cell.OffersMenu()) {
+    if (cell.OffersMenu() && colors.MenuGlyphs) {
         // A small arrow pointing down at the lower right corner.
         int w = Scaled(4, scale), h = Scaled(2, scale);
         int right = inner.right() - Scaled(3, scale), bottom = inner.bottom() - Scaled(3, scale);
@@ -234,8 +242,9 @@ void DrawStatCell(QPainter& painter, const TStatEntry& cell, const QRect& rect, 
         painter.setBrush(selected ? colors.HighlightText : colors.Text);
         painter.drawPolygon(arrow);
         painter.restore();
-        text.setRight(text.right() - Scaled(16, scale));
     }
+    if (cell.OffersMenu())
+        text.setRight(text.right() - Scaled(16, scale));
     text.setLeft(text.left() + Scaled(IndentOf(cell), scale));
     if (int image = ImageOf(cell); image >= 0) {
         int side = Scaled(16, scale);

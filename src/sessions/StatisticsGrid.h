@@ -35,6 +35,8 @@ struct TStatGridLayout {
 
 struct TStatGridColors {
     QColor Grid, Count, Average, Line, Highlight, HighlightText, Text;
+    // Paper shows no menu glyphs.
+    bool MenuGlyphs = true;
     static TStatGridColors Screen(const QPalette& palette);
     static TStatGridColors Printed();
 };

@@ -327,6 +327,10 @@ void TestStatistics::overallTablePrintedToPdf()
          {"Anna", "Ben", "Durchschnitt", "Punkte", "Algebra 2", "8,3", "4,0", "7,3", "7,5"})
         QVERIFY2(text.contains(QString::fromUtf8(expected)), qPrintable(text));
     QCOMPARE(printer.docName(), QStringLiteral("Gesamtstatistik"));
+    if (!ChartDir().isEmpty()) {
+        QFile::remove(ChartDir() + "/gesamtstatistik.pdf");
+        QFile::copy(pdf, ChartDir() + "/gesamtstatistik.pdf");
+    }
 
     // A chart prints as well, with its title.
     QVERIFY(form.OpenStatistics(skBarGraphics, nullptr));
