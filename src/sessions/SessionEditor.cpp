@@ -3,9 +3,11 @@
 
 #include "sessions/SessionEditor.h"
 
+#include "sessions/StatisticsWindow.h"
+
 #include "catalog/CatalogAction.h"
-#include "richedit/RichEditText.h"
 #include "exams/RtfLabel.h"
+#include "richedit/RichEditText.h"
 #include "sessions/SessionProperties.h"
 #include "sessions/SessionResultButtons.h"
 #include "sessions/Sound.h"
@@ -41,8 +43,6 @@
 
 namespace {
 
-std::function<void(TTavFile&, TTavFile*)> statisticsHandler;
-
 QString FromUtf8(const std::string& text)
 {
     return QString::fromStdString(text);
@@ -75,11 +75,6 @@ public:
 private:
     TLearningSession& FWindow;
 };
-
-void SetSessionStatisticsHandler(std::function<void(TTavFile&, TTavFile*)> run)
-{
-    statisticsHandler = std::move(run);
-}
 
 TLearningSession::TLearningSession(QWidget* parent) : TEmptyEditor(parent)
 {
@@ -234,9 +229,9 @@ void TLearningSession::CreateActions()
     run(a.StopSession, [this] { StopSession(); });
     run(a.SessionProperties, [this] { EditProperties(); });
     run(a.SessionStatistics, [this] {
-        if (!File() || !RequireCatalog() || !statisticsHandler)
+        if (!File() || !RequireCatalog())
             return;
-        statisticsHandler(*File(), FCatalog->GetFile());
+        ShowSessionStatistics(*File(), FCatalog->GetFile(), this);
     });
     run(a.SoundSetup, [this] { ShowSoundSetup(this); });
     run(a.EditQuestion, [this] { EditCurrentQuestion(); });
@@ -275,7 +270,7 @@ void TLearningSession::UpdateActions()
     EnableAction(a.StartSession, shown && !running);
     EnableAction(a.StopSession, running);
     EnableAction(a.SessionProperties, shown && !running);
-    EnableAction(a.SessionStatistics, shown && !running, bool(statisticsHandler));
+    EnableAction(a.SessionStatistics, shown && !running);
     EnableAction(a.SoundSetup, true);
     EnableAction(a.EditQuestion, running && shown);
 }

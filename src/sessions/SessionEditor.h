@@ -115,9 +115,5 @@ private:
     TSessionActions FSessionActions{};
 };
 
-// What the statistics command runs for a session and its catalog; the
-// command is hidden while none is set.
-void SetSessionStatisticsHandler(std::function<void(TTavFile& session, TTavFile* catalog)> run);
-
 // Registers the session window and the properties dialog of new sessions.
 void RegisterSessionEditor();

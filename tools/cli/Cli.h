@@ -77,3 +77,4 @@ TTavObj* FindCliExamNode(TTavFile& file, const std::string& key);
 int CmdSession(const TCliArgs& args);
 int CmdBook(const TCliArgs& args);
 int CmdSearch(const TCliArgs& args);
+int CmdStats(const TCliArgs& args);

@@ -38,6 +38,8 @@ const char* Usage =
     "         [--whole-word] [--mark]\n"
     "                               Volltextsuche: gefundene Aufgaben (Pfad, Nummer, Titel)\n"
     "                               und die Anzahlen; --mark setzt ihren Marker und speichert\n"
+    "  stats DATEI [--csv]          Gesamtstatistik einer Lernsitzung (--csv: für Tabellen-\n"
+    "                               kalkulationen, Semikolon und Dezimalkomma)\n"
     "Gemeinsame Option: --password TEXT für kennwortgeschützte Dateien.\n";
 
 struct TCommand {
@@ -65,6 +67,7 @@ int main(int argc, char** argv)
         {"session", {CmdSession, {"password"}}},
         {"book", {CmdBook, {"password", "pdf"}}},
         {"search", {CmdSearch, {"password", "in", "fields"}}},
+        {"stats", {CmdStats, {"password"}}},
     };
     if (argc < 2 || !std::strcmp(argv[1], "--help") || !std::strcmp(argv[1], "-h")) {
         std::fputs(Usage, argc < 2 ? stderr : stdout);
