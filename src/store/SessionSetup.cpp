@@ -285,7 +285,14 @@ void SetSessionCatalogFileName(TTavFile& session, const std::string& fullPath)
 std::string ParticipantName(TTavObj* participant, int index)
 {
     std::string name = ObjGetText(participant, Keys::titl);
-    return name.empty() ? "[" + std::to_string(index) + "]" : name;
+    if (!name.empty())
+        return name;
+    // Built by appending: GCC 12 warns falsely (-Wrestrict) about the
+    // concatenated temporaries of "[" + ... + "]".
+    std::string shown(1, '[');
+    shown += std::to_string(index);
+    shown += ']';
+    return shown;
 }
 
 bool ParticipantActive(TTavObj* participant)
