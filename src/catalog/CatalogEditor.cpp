@@ -8,6 +8,7 @@
 #include "catalog/NodeViews.h"
 #include "catalog/PropertyDialogs.h"
 #include "shell/Commands.h"
+#include "shell/ProportionalSplitter.h"
 #include "shell/RichEditControl.h"
 #include "shell/Settings.h"
 #include "store/TavCatalog.h"
@@ -30,21 +31,6 @@ namespace {
 
 constexpr int DefaultSplitPosition = 10922;
 constexpr int SplitMinimum = 120;
-
-// A splitter that reports its own resizing after it has laid out.
-class TSplitter : public QSplitter {
-public:
-    using QSplitter::QSplitter;
-    std::function<void()> OnResize;
-
-protected:
-    void resizeEvent(QResizeEvent* event) override
-    {
-        QSplitter::resizeEvent(event);
-        if (OnResize)
-            OnResize();
-    }
-};
 
 bool ReadTimeRef(TTavObj* node, TTimeRef& stamp)
 {
@@ -78,10 +64,8 @@ TCatalogEditor::TCatalogEditor(QWidget* parent) : TEmptyEditor(parent)
     setObjectName(QStringLiteral("CatalogEditor"));
     InstallQtClipboard();
 
-    auto* splitter = new TSplitter(Qt::Horizontal);
-    FSplitter = splitter;
+    FSplitter = new TProportionalSplitter(DefaultSplitPosition, SplitMinimum);
     FSplitter->setObjectName(QStringLiteral("Splitter"));
-    FSplitter->setChildrenCollapsible(false);
 
     FSelector = new TNodeView(TNodeView::vkTree);
     FSelector->setObjectName(QStringLiteral("Selector"));
@@ -131,8 +115,6 @@ TCatalogEditor::TCatalogEditor(QWidget* parent) : TEmptyEditor(parent)
     FSplitter->addWidget(FMainArea);
     FSplitter->setStretchFactor(1, 1);
     SetContent(FSplitter);
-    splitter->OnResize = [this] { ApplySplit(); };
-    connect(FSplitter, &QSplitter::splitterMoved, this, [this] { StoreSplit(); });
 
     // Status bar panels: spacer, summary, domains, reference number, change date, spacer.
     static const struct {
@@ -505,7 +487,7 @@ void TCatalogEditor::UpdateStatusBar()
 void TCatalogEditor::DefaultBounds()
 {
     TEmptyEditor::DefaultBounds();
-    FSplitPosition = DefaultSplitPosition;
+    FSplitter->SetDefaultPosition();
 }
 
 void TCatalogEditor::LoadPlacement()
@@ -514,7 +496,7 @@ void TCatalogEditor::LoadPlacement()
     TextEditor()->LoadSettings(SettingsName() + QStringLiteral(".TextEditor"));
     SetSplitPosition(AppSettings().ReadInteger(QStringLiteral("Windows"),
                                                SettingsName() + QStringLiteral(".SplitPosition"),
-                                               FSplitPosition));
+                                               FSplitter->Position()));
 }
 
 void TCatalogEditor::SavePlacement()
@@ -522,46 +504,18 @@ void TCatalogEditor::SavePlacement()
     TEmptyEditor::SavePlacement();
     TextEditor()->SaveSettings(SettingsName() + QStringLiteral(".TextEditor"));
     AppSettings().WriteInteger(QStringLiteral("Windows"),
-                               SettingsName() + QStringLiteral(".SplitPosition"), FSplitPosition);
+                               SettingsName() + QStringLiteral(".SplitPosition"),
+                               FSplitter->Position());
+}
+
+int TCatalogEditor::SplitPosition() const
+{
+    return FSplitter->Position();
 }
 
 void TCatalogEditor::SetSplitPosition(int position)
 {
-    FSplitPosition = std::clamp(position, 0, 32768);
-    ApplySplit();
-}
-
-void TCatalogEditor::ApplySplit()
-{
-    if (FApplyingSplit)
-        return;
-    if (FSplitPosition == 0)
-        FSplitPosition = DefaultSplitPosition;
-    int total = FSplitter->width() - FSplitter->handleWidth();
-    if (total < 2 * SplitMinimum)
-        return;
-    int tree = int(int64_t(FSplitPosition) * total / 32768);
-    tree = std::clamp(tree, SplitMinimum, total - SplitMinimum);
-    FApplyingSplit = true;
-    FSplitter->setSizes({tree, total - tree});
-    FApplyingSplit = false;
-}
-
-void TCatalogEditor::StoreSplit()
-{
-    if (FApplyingSplit)
-        return;
-    int total = FSplitter->width() - FSplitter->handleWidth();
-    QList<int> sizes = FSplitter->sizes();
-    if (total <= 0 || sizes.isEmpty())
-        return;
-    FSplitPosition = std::clamp(int(int64_t(32768) * sizes.front() / total), 0, 32768);
-}
-
-void TCatalogEditor::showEvent(QShowEvent* event)
-{
-    TEmptyEditor::showEvent(event);
-    ApplySplit();
+    FSplitter->SetPosition(position);
 }
 
 void TCatalogEditor::SetBusy(bool busy)

@@ -6,6 +6,7 @@
 
 #include "shell/EmptyEditor.h"
 
+class TProportionalSplitter;
 class QComboBox;
 class QLabel;
 class QSplitter;
@@ -41,7 +42,7 @@ public:
     int SelectionSource() const { return FSelectionSource; }
     TTavObj* CurrentNode() const { return FCurrentNode; }
     // The tree's share of the content width, as a fraction of 32768.
-    int SplitPosition() const { return FSplitPosition; }
+    int SplitPosition() const;
     void SetSplitPosition(int position);
 
     // Shows the item (or nothing) on the right-hand side and makes it the
@@ -160,7 +161,6 @@ protected:
     void Notify(int code, TTavBaseClass* object) override;
     void IdleWork() override;
     bool eventFilter(QObject* watched, QEvent* event) override;
-    void showEvent(QShowEvent* event) override;
 
 private:
     void CreateCatalogActions();
@@ -176,8 +176,6 @@ private:
     void UpdatePrintActions();
     void NotifyNode(int code, TTavObj* node);
     void ApplyAccess();
-    void ApplySplit();
-    void StoreSplit();
     void ShowRow(QTreeWidgetItem* row);
     bool HandleViewKey(TNodeView* view, QKeyEvent* event);
     void ShowSelectorPopup(TNodeView* view, const QPoint& position);
@@ -185,7 +183,7 @@ private:
     // itself or lies outside the container shown).
     TTavObj* HoldingRow(TTavObj* node) const;
 
-    QSplitter* FSplitter;
+    TProportionalSplitter* FSplitter;
     TNodeView* FSelector;
     QStackedWidget* FMainArea;
     TNodeView* FLister;
@@ -210,8 +208,6 @@ private:
     TTavObj* FMoveSource = nullptr; // the parent of the node being moved
     int FSelectionSource = 0;
     bool FStatusDirty = true;
-    int FSplitPosition = 10922;
-    bool FApplyingSplit = false;
 };
 
 // Registers the catalog window for documents of the catalog class.

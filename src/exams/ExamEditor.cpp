@@ -11,6 +11,7 @@
 #include "exams/ExamNodeDrop.h"
 #include "shell/Commands.h"
 #include "shell/Images.h"
+#include "shell/ProportionalSplitter.h"
 #include "shell/Settings.h"
 #include "store/TavCatalog.h"
 #include "store/TavExam.h"
@@ -35,21 +36,6 @@ namespace {
 
 constexpr int DefaultSplitPosition = 8192;
 constexpr int SplitMinimum = 120;
-
-// A splitter that reports its own resizing after it has laid out.
-class TSplitter : public QSplitter {
-public:
-    using QSplitter::QSplitter;
-    std::function<void()> OnResize;
-
-protected:
-    void resizeEvent(QResizeEvent* event) override
-    {
-        QSplitter::resizeEvent(event);
-        if (OnResize)
-            OnResize();
-    }
-};
 
 bool IsExam(const TTavObj* node)
 {
@@ -105,10 +91,8 @@ TWrittenExam::TWrittenExam(QWidget* parent)
     setObjectName(QStringLiteral("WrittenExam"));
     InstallQtClipboard();
 
-    auto* splitter = new TSplitter(Qt::Horizontal);
-    FSplitter = splitter;
+    FSplitter = new TProportionalSplitter(DefaultSplitPosition, SplitMinimum);
     FSplitter->setObjectName(QStringLiteral("Splitter"));
-    FSplitter->setChildrenCollapsible(false);
 
     FSelector = new TExamNodeView(TNodeView::vkTree);
     FSelector->setObjectName(QStringLiteral("Selector"));
@@ -181,8 +165,6 @@ TWrittenExam::TWrittenExam(QWidget* parent)
     FSplitter->addWidget(FRightSide);
     FSplitter->setStretchFactor(1, 1);
     SetContent(FSplitter);
-    splitter->OnResize = [this] { ApplySplit(); };
-    connect(FSplitter, &QSplitter::splitterMoved, this, [this] { StoreSplit(); });
 
     FStatusPanels[0] = new QLabel;
     FStatusPanels[0]->setObjectName(QStringLiteral("StatusFile"));
@@ -624,7 +606,7 @@ void TWrittenExam::UpdateStatusBar()
 void TWrittenExam::DefaultBounds()
 {
     TEmptyEditor::DefaultBounds();
-    FSplitPosition = DefaultSplitPosition;
+    FSplitter->SetDefaultPosition();
 }
 
 void TWrittenExam::LoadPlacement()
@@ -633,7 +615,7 @@ void TWrittenExam::LoadPlacement()
     TextEditor()->LoadSettings(SettingsName() + QStringLiteral(".TextEditor"));
     SetSplitPosition(AppSettings().ReadInteger(QStringLiteral("Windows"),
                                                SettingsName() + QStringLiteral(".SplitPosition"),
-                                               FSplitPosition));
+                                               FSplitter->Position()));
     LoadColumnWidths();
 }
 
@@ -642,7 +624,8 @@ void TWrittenExam::SavePlacement()
     TEmptyEditor::SavePlacement();
     TextEditor()->SaveSettings(SettingsName() + QStringLiteral(".TextEditor"));
     AppSettings().WriteInteger(QStringLiteral("Windows"),
-                               SettingsName() + QStringLiteral(".SplitPosition"), FSplitPosition);
+                               SettingsName() + QStringLiteral(".SplitPosition"),
+                               FSplitter->Position());
     SaveColumnWidths();
 }
 
@@ -698,43 +681,14 @@ void TWrittenExam::StoreColumnWidths()
         widths[size_t(c)] = FLister->columnWidth(c);
 }
 
+int TWrittenExam::SplitPosition() const
+{
+    return FSplitter->Position();
+}
+
 void TWrittenExam::SetSplitPosition(int position)
 {
-    FSplitPosition = std::clamp(position, 0, 32768);
-    ApplySplit();
-}
-
-void TWrittenExam::ApplySplit()
-{
-    if (FApplyingSplit)
-        return;
-    if (FSplitPosition == 0)
-        FSplitPosition = DefaultSplitPosition;
-    int total = FSplitter->width() - FSplitter->handleWidth();
-    if (total < 2 * SplitMinimum)
-        return;
-    int tree = int(int64_t(FSplitPosition) * total / 32768);
-    tree = std::clamp(tree, SplitMinimum, total - SplitMinimum);
-    FApplyingSplit = true;
-    FSplitter->setSizes({tree, total - tree});
-    FApplyingSplit = false;
-}
-
-void TWrittenExam::StoreSplit()
-{
-    if (FApplyingSplit)
-        return;
-    int total = FSplitter->width() - FSplitter->handleWidth();
-    QList<int> sizes = FSplitter->sizes();
-    if (total <= 0 || sizes.isEmpty())
-        return;
-    FSplitPosition = std::clamp(int(int64_t(32768) * sizes.front() / total), 0, 32768);
-}
-
-void TWrittenExam::showEvent(QShowEvent* event)
-{
-    TEmptyEditor::showEvent(event);
-    ApplySplit();
+    FSplitter->SetPosition(position);
 }
 
 void TWrittenExam::SetBusy(bool busy)

@@ -12,6 +12,7 @@
 #include <memory>
 #include <vector>
 
+class TProportionalSplitter;
 class QLabel;
 class QSplitter;
 class QStackedWidget;
@@ -52,7 +53,7 @@ public:
     int ViewMode() const { return FViewMode; }
     int ListMode() const { return FListMode; }
     void SetViewMode(int mode);
-    int SplitPosition() const { return FSplitPosition; }
+    int SplitPosition() const;
     void SetSplitPosition(int position);
     // Widths of the columns 1 to 4 of template (0) and exam (1) lists.
     int ColumnWidth(int set, int column) const
@@ -108,15 +109,12 @@ protected:
     void Notify(int code, TTavBaseClass* object) override;
     void IdleWork() override;
     bool eventFilter(QObject* watched, QEvent* event) override;
-    void showEvent(QShowEvent* event) override;
 
 private:
     void CreateExamActions();
     void CreateExamMenus();
     void NotifyNode(int code, TTavObj* node);
     void ApplyAccess();
-    void ApplySplit();
-    void StoreSplit();
     void ChoosePanel();
     void FillList();
     void InsertTreeItem(TTavObj* node);
@@ -139,7 +137,7 @@ private:
     bool FRowsDirty = false;
     bool FWatchDirty = false;
 
-    QSplitter* FSplitter;
+    TProportionalSplitter* FSplitter;
     TNodeView* FSelector;
     QWidget* FRightSide;
     QStackedWidget* FMainArea;
@@ -162,8 +160,6 @@ private:
     int FListMode = lmNone;
     std::array<std::array<int, 8>, 2> FColumnWidths{};
     bool FApplyingColumns = false;
-    int FSplitPosition = 8192;
-    bool FApplyingSplit = false;
     bool FStatusDirty = true;
     int FBeepCount = 0;
 };
