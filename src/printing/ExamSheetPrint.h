@@ -40,3 +40,8 @@ int CountExamSheetPages(QPrinter& printer, TTavObj* textNode, TTavKey questionKe
 int PrintExamSheets(QPrinter& printer, TTavObj* textNode, TTavKey questionKey, TTavKey answerKey,
                     TExamPrintMode mode, TExamPrintRange range = {},
                     const QString& jobTitle = QString());
+
+// Records today's local date as the print date of the node (its `ddat`
+// child, year * 65536 + month * 256 + day) in one quiet undo step
+// "Druckdatum". Called only after the pages were really printed.
+void StampPrintDate(TTavObj* node);
