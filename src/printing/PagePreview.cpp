@@ -71,10 +71,12 @@ void TPagePreview::Relayout()
     case smFixed:
         break;
     }
+    // every row can be scrolled to the top, the last one too
     int rows = (FCount + FColumns - 1) / FColumns;
     int total = rows * RowHeight() + Gap;
+    int range = total > view.height() ? (rows - 1) * RowHeight() : 0;
     verticalScrollBar()->setPageStep(view.height());
-    verticalScrollBar()->setRange(0, std::max(0, total - view.height()));
+    verticalScrollBar()->setRange(0, std::max(0, range));
     int width = FColumns * int(std::lround(PagePixels().width())) + (FColumns + 1) * Gap;
     horizontalScrollBar()->setPageStep(view.width());
     horizontalScrollBar()->setRange(0, std::max(0, width - view.width()));
