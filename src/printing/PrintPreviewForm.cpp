@@ -1,5 +1,7 @@
 #include "printing/PrintPreviewForm.h"
 
+#include "printing/ExamSheetPrint.h"
+#include "printing/ExamSheets.h"
 #include "printing/PagePreview.h"
 #include "printing/PrintPreview.h"
 #include "richedit/RichEditPrint.h"
@@ -7,7 +9,6 @@
 #include "richtext/RichTextStorage.h"
 #include "shell/Commands.h"
 #include "shell/Images.h"
-#include "store/PageLayout.h"
 #include "store/TavExam.h"
 #include "store/TavObj.h"
 #include "store/TavUndo.h"
@@ -17,7 +18,6 @@
 #include <QAction>
 #include <QApplication>
 #include <QComboBox>
-#include <QDate>
 #include <QDialogButtonBox>
 #include <QGridLayout>
 #include <QLabel>
@@ -56,13 +56,6 @@ QSizeF PaperInches(QPrinter& printer)
     return QSizeF(points.width() / 72, points.height() / 72);
 }
 
-// Today's local date packed as year * 65536 + month * 256 + day.
-uint32_t PackedToday()
-{
-    QDate d = QDate::currentDate();
-    return uint32_t(d.year()) * 65536 + uint32_t(d.month()) * 256 + uint32_t(d.day());
-}
-
 // Holds the wait cursor while pages are built; nested holders share it.
 class TWaitCursor {
 public:
@@ -81,7 +74,8 @@ void SetPrintDialogHook(std::function<bool(QPrintDialog&)> hook)
 
 TPrintPreviewForm::TPrintPreviewForm(TTavExam* file, TTavObj* node, TTavKey questionKey,
                                      TTavKey answerKey, QWidget* parent)
-    : QDialog(parent), FFile(file), FNode(node), FQuestionKey(questionKey), FAnswerKey(answerKey)
+    : QDialog(parent), FFile(file), FNode(EnsureExamTexts(node)), FQuestionKey(questionKey),
+      FAnswerKey(answerKey)
 {
     setObjectName(QStringLiteral("PrintPreview"));
     setWindowTitle(QStringLiteral("Seitenansicht"));
@@ -139,8 +133,9 @@ TPrintPreviewForm::TPrintPreviewForm(TTavExam* file, TTavObj* node, TTavKey ques
             [this](int index) { ApplyZoomText(FZoom->itemText(index)); });
 
     FTitle = DescribeObject(FNode, true);
-    RegisterPrinterNotification(this);
     Layout();
+    // last: a failure above leaves no observer behind
+    RegisterPrinterNotification(this);
 }
 
 TPrintPreviewForm::~TPrintPreviewForm()
@@ -217,18 +212,17 @@ void TPrintPreviewForm::Layout()
 
 void TPrintPreviewForm::AddSheet(TTavKey key)
 {
-    TPageLayout layout;
-    layout.LoadLayout(Child(FNode, Keys::slay));
-    TLayoutMargins m = layout.GetMargins();
+    TExamMarginsMm m = ExamMarginsMm(FNode);
     std::unique_ptr<TTextDocumentRichEditWindow> memo = RichEditWindow();
     LoadFullTextIntoMemo(*memo, FNode, key);
     TSheet sheet{std::unique_ptr<QTextDocument>(CloneForDevice(*memo->Document())), 0};
     // frame margins are given at 96 per inch; Qt scales them to the layout
+    auto px = [](double mm) { return mm * 96 / 25.4; };
     QTextFrameFormat frame = sheet.Clone->rootFrame()->frameFormat();
-    frame.setLeftMargin(m.Left / 15.0);
-    frame.setTopMargin(m.Top / 15.0);
-    frame.setRightMargin(m.Right / 15.0);
-    frame.setBottomMargin(m.Bottom / 15.0);
+    frame.setLeftMargin(px(m.Left));
+    frame.setTopMargin(px(m.Top));
+    frame.setRightMargin(px(m.Right));
+    frame.setBottomMargin(px(m.Bottom));
     frame.setPadding(0);
     frame.setBorder(0);
     sheet.Clone->rootFrame()->setFrameFormat(frame);
@@ -360,7 +354,8 @@ void TPrintPreviewForm::Print()
         printer->setDocName(QString::fromStdString(FTitle));
         CheckPrinterChange();
         PrintPages(*printer, copies);
-        StampPrintDate();
+        if (FNode)
+            StampPrintDate(FNode);
     } catch (...) {
         FPrinting = false;
         printer->setCopyCount(copies);
@@ -409,15 +404,6 @@ void TPrintPreviewForm::PrintPages(QPrinter& printer, int copies)
     }
     if (!painter.end())
         throw ETavError("Der Druckauftrag konnte nicht abgeschlossen werden.");
-}
-
-void TPrintPreviewForm::StampPrintDate()
-{
-    if (!FFile || !FNode)
-        return;
-    auto transaction = FFile->BeginTransaction(true);
-    AddChild(FNode, Keys::ddat)->SetLong(PackedToday());
-    transaction->Commit("Druckdatum");
 }
 
 void TPrintPreviewForm::ResetPrinter()

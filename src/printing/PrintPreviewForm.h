@@ -72,7 +72,6 @@ private:
     void AddSheet(TTavKey key);
     void DrawPage(QPainter& painter, int index) const;
     void PrintPages(QPrinter& printer, int copies);
-    void StampPrintDate();
     void ResetPrinter();
 
     TTavExam* FFile;

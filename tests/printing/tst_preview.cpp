@@ -286,7 +286,7 @@ private slots:
         QCOMPARE(form.PageCount(), 0);
         QCOMPARE(form.StatusLabel()->text(),
                  QStringLiteral("Arbeit in Klasse 7|8.arb - Nur Antworten: 0 Seiten"));
-        MakeExam(1, 0);
+        MakeExam(1, 1);
         TPrintPreviewForm one(Exam(), FExam, Keys::frgx, 0);
         QCOMPARE(one.StatusLabel()->text(), QStringLiteral("Arbeit in Klasse 7|8.arb - "
                                                            "Fragen und Antworten: Seite 1 von 1"));
@@ -375,6 +375,35 @@ private slots:
         QVERIFY(!QFile::exists(Pdf("out.pdf")));
         QVERIFY(!HasChild(FExam, Keys::ddat));
         QCOMPARE(FFile->Undo->UndoNames(names, 0), steps);
+    }
+
+    // Sheets the exam lacks are generated before the preview shows them.
+    void generatesMissingSheets()
+    {
+        MakeExam(3, 0);
+        TPrintPreviewForm form(Exam(), FExam, Keys::frgx, Keys::antx);
+        QVERIFY(HasChild(FExam, Keys::antx));
+        QCOMPARE(FFile->Undo->UndoName(0), std::string("Texte der Arbeit erzeugen"));
+        MakeExam(3, 3);
+        std::vector<std::string> names;
+        int steps = FFile->Undo->UndoNames(names, 0);
+        TPrintPreviewForm complete(Exam(), FExam, Keys::frgx, Keys::antx);
+        QCOMPARE(FFile->Undo->UndoNames(names, 0), steps);
+    }
+
+    // A changed printer lays the pages out on its paper.
+    void printerChange()
+    {
+        TPrintPreviewForm form(Exam(), FExam, Keys::frgx, Keys::antx);
+        int a4 = form.PageCount();
+        QPrinter a5(QPrinter::HighResolution);
+        a5.setOutputFormat(QPrinter::PdfFormat);
+        a5.setPageSize(QPageSize(QPageSize::A5));
+        SetApplicationPrinter(&a5);
+        int small = form.PageCount();
+        SetApplicationPrinter(FPrinter.get());
+        QVERIFY(small > a4);
+        QCOMPARE(form.PageCount(), a4);
     }
 
     // The print command without a window: the range dialog chooses the mode.
