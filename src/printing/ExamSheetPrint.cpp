@@ -1,5 +1,6 @@
 #include "printing/ExamSheetPrint.h"
 
+#include "printing/ExamSheets.h"
 #include "richedit/RichEditPrint.h"
 #include "richedit/RichEditWindow.h"
 #include "richtext/RichTextStorage.h"
@@ -32,7 +33,7 @@ namespace {
 struct TSheetPages {
     std::vector<std::unique_ptr<QTextDocument>> Sheets;
     std::vector<std::pair<QTextDocument*, int>> Pages; // sheet and its page
-    QSizeF Page;                                        // layout units
+    QSizeF Page;                                       // layout units
 
     TSheetPages(QPrinter& printer, TTavObj* textNode, TTavKey questionKey, TTavKey answerKey,
                 TExamPrintMode mode)
@@ -81,6 +82,7 @@ int CountExamSheetPages(QPrinter& printer, TTavObj* textNode, TTavKey questionKe
 int PrintExamSheets(QPrinter& printer, TTavObj* textNode, TTavKey questionKey, TTavKey answerKey,
                     TExamPrintMode mode, TExamPrintRange range, const QString& jobTitle)
 {
+    RegisterBoxFont();
     TSheetPages sheets(printer, textNode, questionKey, answerKey, mode);
     int n = int(sheets.Pages.size());
     int from = 1, to = n;
@@ -121,7 +123,8 @@ void StampPrintDate(TTavObj* node)
 {
     QDate today = QDate::currentDate();
     auto transaction = node->File->BeginTransaction(true);
-    AddChild(node, Keys::ddat)->SetLong(uint32_t(today.year()) * 65536 +
-                                        uint32_t(today.month()) * 256 + uint32_t(today.day()));
+    AddChild(node, Keys::ddat)
+        ->SetLong(uint32_t(today.year()) * 65536 + uint32_t(today.month()) * 256 +
+                  uint32_t(today.day()));
     transaction->Commit("Druckdatum");
 }

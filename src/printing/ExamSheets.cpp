@@ -12,6 +12,8 @@
 #include "support/Errors.h"
 #include "support/Stream.h"
 
+#include <QFontDatabase>
+
 #include <algorithm>
 #include <cstdio>
 #include <vector>
@@ -73,7 +75,11 @@ public:
     {
         int noted = Caret();
         AddTextToMemo(W, question, key);
+        // placing the pictures moves the caret; keep it after the text
+        int tail = W.GetTextLength() - Caret();
         LoadGraphicsIntoMemo(W, question, PictureTagFromObjectKey(key), noted);
+        int caret = W.GetTextLength() - tail;
+        W.SetSelection(caret, caret);
         DefaultFormat();
         CrIf();
     }
@@ -116,6 +122,16 @@ QString Latin1Text(const TStoredText& text)
 }
 
 } // namespace
+
+bool RegisterBoxFont()
+{
+    static const bool registered = [] {
+        Q_INIT_RESOURCE(fonts);
+        return QFontDatabase::addApplicationFont(
+                   QStringLiteral(":/fonts/QuorvatAnkreuzkaestchen.ttf")) >= 0;
+    }();
+    return registered;
+}
 
 void TTavDocument::AddQuestion(IRichEditWindow& window, int number, bool questionSheet,
                                TTavObj* question, TTavObj* exam)
@@ -259,6 +275,7 @@ void TTavDocument::AddQuestion(IRichEditWindow& window, int number, bool questio
 
 void TTavDocument::BuildExamText(TTavObj* exam, TTavObj* target, TTavKey key)
 {
+    RegisterBoxFont();
     auto window = RichEditWindow();
     window->BeginUpdate();
     LoadFullTextIntoMemo(*window, exam, Keys::kopf);
@@ -270,6 +287,7 @@ void TTavDocument::BuildExamText(TTavObj* exam, TTavObj* target, TTavKey key)
         TTavObj* question =
             collection ? collection->ResolveSelection(ReadExamSelection(entry)) : nullptr;
         ++j;
+        window->SetSelection(-1, -1);
         AddQuestion(*window, j, questionSheet, question, exam);
     }
     AppendFullTextToMemo(*window, exam, Keys::fuss);

@@ -16,6 +16,9 @@ class TTavObj;
 
 // The face of the box font: "O" draws an empty box, "X" a ticked one.
 inline constexpr const char* BoxFontFace = "Quorvat Ankreuzk\xC3\xA4stchen";
+// Makes the box font known to the program (once; later calls do nothing).
+// False when the font could not be loaded.
+bool RegisterBoxFont();
 
 class TTavDocument {
 public:
