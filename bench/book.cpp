@@ -10,6 +10,7 @@
 // of three; LibreOffice runs headless with a profile of its own that a first,
 // untimed conversion has created. Goal: the book faster than LibreOffice.
 
+#include "BenchPicture.h"
 #include "BenchUtil.h"
 #include "printing/PrintAsBook.h"
 #include "richedit/RichEditObject.h"
@@ -34,17 +35,6 @@
 namespace {
 
 using namespace Bench;
-
-QImage Picture()
-{
-    QImage image(400, 250, QImage::Format_RGB32);
-    for (int y = 0; y < image.height(); ++y)
-        for (int x = 0; x < image.width(); ++x)
-            image.setPixel(x, y, qRgb(x * 255 / 400, y * 255 / 250, (x ^ y) & 255));
-    image.setDotsPerMeterX(3780);
-    image.setDotsPerMeterY(3780);
-    return image;
-}
 
 // CPU seconds (user and system) of this process or of its waited-for children.
 double CpuSeconds(int who)

@@ -16,3 +16,11 @@ for type in $(grep -o 'mime-type type="[^"]*"' "$dir/quorvat-mime.xml" | cut -d'
     grep -q "$type;" "$dir/quorvat.desktop" || { echo "$type not in the desktop entry"; exit 1; }
 done
 echo "package files ok"
+# The check-box font that the package installs is ours and has its face name.
+font="$dir/../src/printing/fonts/QuorvatAnkreuzkaestchen.ttf"
+[ -f "$font" ] || { echo "missing box font"; exit 1; }
+if command -v fc-scan >/dev/null; then
+    fc-scan --format '%{family}\n' "$font" | grep -qx "Quorvat Ankreuzkästchen" ||
+        { echo "box font has the wrong face name"; exit 1; }
+fi
+echo "box font ok"

@@ -115,9 +115,13 @@ std::string Format(int32_t count, std::string_view format, const Args& args)
         if (j == i + 1 || j >= text.size() || text[j] != '}' || index >= args.size())
             throw EFormatError();
         auto it = converted.find(index);
-        if (it == converted.end())
-            it = converted.emplace(index, SingularPlural((args.begin() + index)->ToText(), count))
-                     .first;
+        if (it == converted.end()) {
+            const TMsgArg& arg = *(args.begin() + index);
+            std::string argText = arg.ToText();
+            if (!arg.IsUserText())
+                argText = SingularPlural(argText, count);
+            it = converted.emplace(index, std::move(argText)).first;
+        }
         result += it->second;
         i = j + 1;
     }

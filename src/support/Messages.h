@@ -32,10 +32,21 @@ public:
     TMsgArg(const void* v) : FValue(v) {}
     TMsgArg(std::nullptr_t) : FValue(Nil{}) {}
 
+    // A text from the user or a document (a title, a file name): formatted
+    // as it stands, never reduced to one of its "|" forms.
+    static TMsgArg UserText(std::string text)
+    {
+        TMsgArg arg(std::move(text));
+        arg.FUserText = true;
+        return arg;
+    }
+    bool IsUserText() const { return FUserText; }
+
     std::string ToText() const;
 
 private:
     std::variant<Nil, int64_t, bool, double, std::string, const void*> FValue;
+    bool FUserText = false;
 };
 
 std::vector<std::string> Split(std::string_view text, char separator);

@@ -100,3 +100,24 @@ TEST(Messages, FinishedTextsAreShownAsTheyStand)
     ShowError("Datei %s", {"100%sicher {1}.kat"});
     EXPECT_EQ(ui.Messages.back().Text, "Datei 100%sicher {1}.kat");
 }
+
+TEST(NewFormat, UserTextsWithBarsStayWhole)
+{
+    // The status text of a print preview: an exam title holding "|" with a
+    // page count. Program texts among the arguments still give their forms.
+    struct Case {
+        int32_t count;
+        TMsgArg arg;
+        const char* expected;
+    } cases[] = {
+        {3, TMsgArg::UserText("Test 7a|7b"), "Test 7a|7b: 3 Seiten"},
+        {1, TMsgArg::UserText("Test 7a|7b"), "Test 7a|7b: 1 Seite"},
+        {0, TMsgArg::UserText("A|B|C"), "A|B|C: 0 Seiten"},
+        {3, TMsgArg("Aufgabe|+n"), "Aufgaben: 3 Seiten"},
+        {1, TMsgArg("Aufgabe|+n"), "Aufgabe: 1 Seite"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(NewFormat(c.count, "{0}: {1} Seite|+n", {c.arg, c.count}), c.expected)
+            << c.expected;
+    EXPECT_EQ(NewFormat(2, "{0}", {TMsgArg::UserText("x|y"), 2}), "x|y");
+}

@@ -76,5 +76,6 @@ int CmdEntries(const TCliArgs& args);
 TTavObj* FindCliExamNode(TTavFile& file, const std::string& key);
 int CmdSession(const TCliArgs& args);
 int CmdBook(const TCliArgs& args);
+int CmdSheets(const TCliArgs& args);
 int CmdSearch(const TCliArgs& args);
 int CmdStats(const TCliArgs& args);

@@ -34,6 +34,10 @@ const char* Usage =
     "  session DATEI                Teilnehmer einer Lernsitzung mit Anzahl und Durchschnitt\n"
     "                               ihrer Bewertungen je Fachgebiet\n"
     "  book DATEI [PFAD] --pdf AUS  Fragenkatalog (oder den Teil unter PFAD) als Buch drucken\n"
+    "  sheets DATEI.arb A001 --pdf AUS [--questions|--answers] [--stamp-date]\n"
+    "                               Aufgaben- und Lösungsblatt einer Arbeit drucken; die\n"
+    "                               Blätter werden erzeugt, wenn sie fehlen; --stamp-date\n"
+    "                               trägt das Druckdatum ein und speichert\n"
     "  search DATEI TEXT [--in PFAD] [--fields title,comment,question,answer] [--case]\n"
     "         [--whole-word] [--mark]\n"
     "                               Volltextsuche: gefundene Aufgaben (Pfad, Nummer, Titel)\n"
@@ -66,6 +70,7 @@ int main(int argc, char** argv)
         {"entries", {CmdEntries, {"password"}}},
         {"session", {CmdSession, {"password"}}},
         {"book", {CmdBook, {"password", "pdf"}}},
+        {"sheets", {CmdSheets, {"password", "pdf"}}},
         {"search", {CmdSearch, {"password", "in", "fields"}}},
         {"stats", {CmdStats, {"password"}}},
     };
