@@ -30,6 +30,7 @@
 #include <QStatusBar>
 #include <QTextDocument>
 #include <QTextFrame>
+#include <QTimer>
 #include <QToolBar>
 #include <QVBoxLayout>
 
@@ -235,20 +236,57 @@ void TPrintPreviewForm::BuildPages()
 {
     TWaitCursor wait;
     FSheets.clear();
-    QSizeF paper = PaperInches(*ApplicationPrinter());
-    FPageSize = QSizeF(paper.width() * RichTextLayoutDpi(), paper.height() * RichTextLayoutDpi());
+    FPending.clear();
+    FPaper = PaperInches(*ApplicationPrinter());
+    FPageSize = QSizeF(FPaper.width() * RichTextLayoutDpi(), FPaper.height() * RichTextLayoutDpi());
     if (FNode && FQuestionKey != 0 && FPrintMode != pmAnswers)
-        AddSheet(FQuestionKey);
+        FPending.push_back(FQuestionKey);
     if (FNode && FAnswerKey != 0 && FPrintMode != pmQuestions)
-        AddSheet(FAnswerKey);
+        FPending.push_back(FAnswerKey);
     FTitle = NewFormat("{1} - {0}",
                        {ModeCaptions[std::clamp(FPrintMode, 0, 2)], DescribeObject(FNode, true)});
-    FPreview->SetPages(PageCount(), paper, [this](QPainter& p, int i) { DrawPage(p, i); });
+    // The first sheet at once, so that its first page shows; the others are
+    // appended as soon as the window is idle.
+    if (!FPending.empty())
+        AddSheet(TakePending());
+    ShowPages();
     FPreview->ScrollToRow(0);
+    RefreshStatus();
+    // a timer left from an earlier build only completes this one early
+    if (!FPending.empty())
+        QTimer::singleShot(0, this, [this] { RunCommand([this] { CompletePages(); }); });
+}
+
+TTavKey TPrintPreviewForm::TakePending()
+{
+    TTavKey key = FPending.front();
+    FPending.erase(FPending.begin());
+    return key;
+}
+
+void TPrintPreviewForm::CompletePages()
+{
+    if (FPending.empty())
+        return;
+    TWaitCursor wait;
+    while (!FPending.empty())
+        AddSheet(TakePending());
+    ShowPages();
     RefreshStatus();
 }
 
-int TPrintPreviewForm::PageCount() const
+void TPrintPreviewForm::ShowPages()
+{
+    FPreview->SetPages(LoadedPages(), FPaper, [this](QPainter& p, int i) { DrawPage(p, i); });
+}
+
+int TPrintPreviewForm::PageCount()
+{
+    CompletePages();
+    return LoadedPages();
+}
+
+int TPrintPreviewForm::LoadedPages() const
 {
     int n = 0;
     for (const TSheet& s : FSheets)
@@ -306,16 +344,14 @@ QString TPrintPreviewForm::StatusText() const
     if (first < 0)
         first = 0;
     int last = first + columns * FPreview->Rows() - 1;
-    int n = PageCount();
+    int n = LoadedPages();
     first = std::min(first, n);
     last = std::min(last, n);
     std::string_view format = first == 0     ? "{0}: {2} Seite|+n"
                               : first < last ? "{0}: Seiten {1}-{3} von {2}"
                                              : "{0}: Seite {1} von {2}";
-    // Only the format takes the plural form: the title is the user's text
-    // and may itself hold "|".
-    std::string counted = SingularPlural(format, n);
-    return QString::fromStdString(NewFormat(counted, {FTitle, first, n, last}));
+    return QString::fromStdString(
+        NewFormat(n, format, {TMsgArg::UserText(FTitle), first, n, last}));
 }
 
 void TPrintPreviewForm::RefreshStatus()
@@ -369,7 +405,7 @@ void TPrintPreviewForm::Print()
 
 void TPrintPreviewForm::PrintPages(QPrinter& printer, int copies)
 {
-    int n = PageCount();
+    int n = LoadedPages();
     int from = 1;
     int to = n;
     if (printer.printRange() == QPrinter::PageRange && printer.fromPage() > 0) {

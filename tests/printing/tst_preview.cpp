@@ -279,6 +279,32 @@ private slots:
         QCOMPARE(form.StatusLabel()->text(), title + expected);
     }
 
+    // The first sheet shows at once, the solution sheet follows when the
+    // window is idle; a rebuild in the meantime shows every page once.
+    void answersFollowWhenIdle()
+    {
+        int questions = 0;
+        int both = 0;
+        {
+            TPrintPreviewForm form(Exam(), FExam, Keys::frgx, Keys::antx);
+            both = form.PageCount();
+            form.SetPrintMode(1);
+            questions = form.PageCount();
+        }
+        auto pages = [](const TPrintPreviewForm& form) {
+            return form.StatusLabel()->text().section(QLatin1Char(' '), -1).toInt();
+        };
+        TPrintPreviewForm form(Exam(), FExam, Keys::frgx, Keys::antx);
+        QCOMPARE(pages(form), questions);
+        QTRY_COMPARE(pages(form), both);
+
+        TPrintPreviewForm rebuilt(Exam(), FExam, Keys::frgx, Keys::antx);
+        rebuilt.SetPrintMode(2);
+        rebuilt.SetPrintMode(0);
+        QTRY_COMPARE(pages(rebuilt), both);
+        QCOMPARE(rebuilt.PageCount(), both);
+    }
+
     void statusWithoutPages()
     {
         TPrintPreviewForm form(Exam(), FExam, Keys::frgx, 0);
