@@ -3,6 +3,7 @@
 // numbers and texts (pdftotext), the box font (pdffonts) and the markers of
 // a multiple-choice question by its answer states; the command line's sheets.
 
+#include "printing/DocumentSettingsDialog.h"
 #include "printing/ExamSheetPrint.h"
 #include "printing/ExamSheets.h"
 #include "richedit/RichEditWindow.h"
@@ -12,12 +13,16 @@
 #include "store/TavObj.h"
 #include "store/TavOpen.h"
 
+#include <QCheckBox>
 #include <QDate>
+#include <QDoubleSpinBox>
 #include <QFile>
+#include <QLineEdit>
 #include <QPageSize>
 #include <QPrinter>
 #include <QProcess>
 #include <QRegularExpression>
+#include <QSpinBox>
 #include <QTemporaryDir>
 #include <QTextBlock>
 #include <QTextDocument>
@@ -54,6 +59,13 @@ QList<int> Numbers(const QString& text)
     for (auto it = re.globalMatch(text); it.hasNext();)
         numbers << it.next().captured(1).toInt();
     return numbers;
+}
+
+TPageLayout dialogLayout(TTavObj* exam)
+{
+    TPageLayout layout;
+    layout.LoadLayout(Child(exam, Keys::slay));
+    return layout;
 }
 
 QString Sheet(TTavObj* exam, TTavKey key)
@@ -254,6 +266,37 @@ private slots:
                  1);
         QVERIFY(PdfText(second).contains(QRegularExpression(QStringLiteral("X\\s+Drei"))));
         QVERIFY(!PdfText(second).contains(QStringLiteral("Welche Aussagen stimmen?\n\n   O")));
+    }
+
+    void pageLayoutDialog()
+    {
+        auto file = Open();
+        TTavObj* exam = Child(file->Root, MakeKey("A001"));
+        TDocumentSettingsDialog dialog(exam);
+        QCOMPARE(dialog.LeftBorderEdit->value(), 2.0);
+        QVERIFY(dialog.NumberingsCheck->isChecked());
+        QCOMPARE(dialog.NumberIndentEdit->value(), 0.75);
+        QCOMPARE(dialog.McBoxIndentEdit->value(), 0.75);
+        dialog.LeftBorderEdit->setValue(2.5);
+        dialog.NumberingsCheck->setChecked(false);
+        dialog.SpacingEdit->setValue(0);
+        dialog.DifficultyQuestionCheck->setChecked(true);
+        dialog.DifficultyPrefixEdit->setText(QStringLiteral("Stufe, ("));
+        dialog.accept();
+        QCOMPARE(dialog.result(), int(QDialog::Accepted));
+        QCOMPARE(QString::fromLatin1(Child(exam, Keys::slay)->GetString().Bytes()),
+                 QStringLiteral("(1417,1134,1134,1134),0,(0),(425,425),(198,198,18),2,"
+                                "(8,Stufe, (),(1,]),0,(1,\u00AB),(1,\u00BB)"));
+        QCOMPARE(QString::fromStdString(file->Undo->UndoName(0)),
+                 QStringLiteral("Arbeit bearbeiten (Eigenschaften)"));
+        // a stored layout shows as it was saved; "Standard" shows the defaults
+        TDocumentSettingsDialog again(exam);
+        QCOMPARE(again.LeftBorderEdit->value(), 2.5);
+        QVERIFY(!again.NumberingsCheck->isChecked());
+        QCOMPARE(again.NumberIndentEdit->value(), 0.75);
+        QCOMPARE(again.Layout().Format(), TPageLayout(dialogLayout(exam)).Format());
+        again.ShowLayout(TPageLayout());
+        QCOMPARE(again.Layout().Format(), TPageLayout().Format());
     }
 
     void commandLine()

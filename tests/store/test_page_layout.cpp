@@ -48,6 +48,16 @@ TEST(PageLayout, ParsesOrFallsBackToDefaults)
          DefaultText},
         {"no opening bracket", "1,2,3,4),0,(5),(6,7),(8,9,10)", false, DefaultText},
         {"number too large", "(99999999999,2,3,4),0,(5),(6,7),(8,9,10)", false, DefaultText},
+        {"ends after the reference flags", "(1,2,3,4),0,(5),(6,7),(8,9,10),0,(1,[),(1,]),2", true,
+         "(1,2,3,4),0,(5),(6,7),(8,9,10),0,(1,[),(1,]),2,(1,\xAB),(1,\xBB)"},
+        {"a prefix holding a comma and a length", "(1,2,3,4),0,(5),(6,7),(8,9,10),1,(4,,(2,),(0,)",
+         true, "(1,2,3,4),0,(5),(6,7),(8,9,10),1,(4,,(2,),(0,),0,(1,\xAB),(1,\xBB)"},
+        {"text without its closing bracket", "(1,2,3,4),0,(5),(6,7),(8,9,10),1,(1,[", false,
+         DefaultText},
+        {"comma missing between groups", "(1,2,3,4)0,(5),(6,7),(8,9,10)", false, DefaultText},
+        {"length that is no number", "(1,2,3,4),0,(5),(6,7),(8,9,10),1,(x,[)", false, DefaultText},
+        {"flags that are no number", "(1,2,3,4),0,(5),(6,7),(8,9,10),a,(1,[)", false, DefaultText},
+        {"third group cut short", "(1,2,3,4),0,(5),(6,7),(8,9", false, DefaultText},
     };
     for (const Case& c : cases) {
         TPageLayout layout;
