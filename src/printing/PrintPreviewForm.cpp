@@ -1,14 +1,18 @@
 #include "printing/PrintPreviewForm.h"
 
+#include "printing/DocumentSettingsDialog.h"
 #include "printing/ExamSheetPrint.h"
 #include "printing/ExamSheets.h"
 #include "printing/PagePreview.h"
+#include "printing/PrintCatalogDialog.h"
 #include "printing/PrintPreview.h"
 #include "richedit/RichEditPrint.h"
 #include "richedit/RichEditWindow.h"
 #include "richtext/RichTextStorage.h"
 #include "shell/Commands.h"
 #include "shell/Images.h"
+#include "shell/Settings.h"
+#include "shell/WindowPlacement.h"
 #include "store/TavExam.h"
 #include "store/TavObj.h"
 #include "store/TavUndo.h"
@@ -134,6 +138,8 @@ TPrintPreviewForm::TPrintPreviewForm(TTavExam* file, TTavObj* node, TTavKey ques
             [this](int index) { ApplyZoomText(FZoom->itemText(index)); });
 
     FTitle = DescribeObject(FNode, true);
+    LoadWindowPlacement(AppSettings(), QStringLiteral("Windows"), QStringLiteral("PrintPreview"),
+                        this);
     Layout();
     // last: a failure above leaves no observer behind
     RegisterPrinterNotification(this);
@@ -142,6 +148,13 @@ TPrintPreviewForm::TPrintPreviewForm(TTavExam* file, TTavObj* node, TTavKey ques
 TPrintPreviewForm::~TPrintPreviewForm()
 {
     UnregisterPrinterNotification(this);
+}
+
+void TPrintPreviewForm::done(int result)
+{
+    SaveWindowPlacement(AppSettings(), QStringLiteral("Windows"), QStringLiteral("PrintPreview"),
+                        this);
+    QDialog::done(result);
 }
 
 QAction* TPrintPreviewForm::Action(const char* name) const
@@ -164,16 +177,11 @@ void TPrintPreviewForm::CreateActions()
         return a;
     };
     add("PrintAction", "Drucken", 4, [this] { Print(); });
-    add("SetupPrinterAction", "Drucker &einrichten...", 59, [this] {
-        QPrintDialog dialog(ApplicationPrinter(), this);
-        dialog.setWindowTitle(QStringLiteral("Drucker einrichten"));
-        dialog.exec();
-        CheckPrinterChange();
-    });
+    add("SetupPrinterAction", "Drucker &einrichten...", 59,
+        [this] { ExecutePrinterSetup(this); }); // a change arrives as a printer change
     add("DocumentSetupAction", "Seitenlayout...", 56, [this] {
-        // The page layout dialog of the exam is not part of this window yet;
-        // the layout is read afresh so that a changed one shows.
-        Layout();
+        if (ShowDocumentSettingsDialog(FNode, this))
+            Layout();
     });
     QAction* one = add("OnePageAction", "&Ganze Seite", 60, [this] {
         FPreview->ShowWholePage();

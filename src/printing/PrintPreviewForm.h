@@ -63,6 +63,8 @@ public:
     QLabel* StatusLabel() const { return FStatus; }
     QAction* Action(const char* name) const;
 
+    void done(int result) override;
+
 protected:
     void showEvent(QShowEvent* event) override;
 

@@ -3,6 +3,7 @@
 // files with a page range and copies (checked with pdftotext), and the print
 // date stamped only when a print really ran.
 
+#include "printing/DocumentSettingsDialog.h"
 #include "printing/PagePreview.h"
 #include "printing/PrintPreview.h"
 #include "printing/PrintPreviewForm.h"
@@ -17,6 +18,7 @@
 #include <QAction>
 #include <QComboBox>
 #include <QDate>
+#include <QDoubleSpinBox>
 #include <QLabel>
 #include <QPageSize>
 #include <QPrintDialog>
@@ -107,6 +109,7 @@ private slots:
     void initTestCase()
     {
         QVERIFY(FDir.isValid());
+        qputenv("XDG_CONFIG_HOME", FDir.filePath(QStringLiteral("config")).toUtf8());
         FUiScope = std::make_unique<TUserInteractionScope>(&FUi);
         FPrinter = std::make_unique<QPrinter>(QPrinter::HighResolution);
         FPrinter->setOutputFormat(QPrinter::PdfFormat);
@@ -430,6 +433,28 @@ private slots:
         SetApplicationPrinter(FPrinter.get());
         QVERIFY(small > a4);
         QCOMPARE(form.PageCount(), a4);
+    }
+
+    // A confirmed page layout lays the pages out inside the new margins.
+    void pageLayoutDialog()
+    {
+        TPrintPreviewForm form(Exam(), FExam, Keys::frgx, Keys::antx);
+        int before = form.PageCount();
+        bool seen = false;
+        QTimer::singleShot(0, &form, [&] {
+            auto* dialog =
+                qobject_cast<TDocumentSettingsDialog*>(QApplication::activeModalWidget());
+            if (!dialog)
+                return;
+            seen = true;
+            dialog->TopBorderEdit->setValue(8);
+            dialog->BottomBorderEdit->setValue(8);
+            dialog->accept();
+        });
+        form.Action("DocumentSetupAction")->trigger();
+        QVERIFY(seen);
+        QVERIFY(form.PageCount() > before);
+        QVERIFY(HasChild(FExam, Keys::slay));
     }
 
     // The print command without a window: the range dialog chooses the mode.
