@@ -8,6 +8,7 @@
 #include "catalog/NodeViews.h"
 #include "exams/ExamDialogs.h"
 #include "exams/ExamEntryList.h"
+#include "printing/ExamSheets.h"
 #include "exams/ExamNodeDrop.h"
 #include "shell/Commands.h"
 #include "shell/Images.h"
@@ -288,6 +289,8 @@ void TWrittenExam::ChoosePanel()
     } else if (node) {
         panel = FInformTemplate;
     }
+    if (panel == FEditor && FViewMode == vmExamText)
+        GenerateMissingTexts();
     if (panel == FEditor) {
         bool header = FViewMode == vmHeaderFooter;
         TTavKey top = header ? Keys::kopf : Keys::frgx;
@@ -752,6 +755,8 @@ void TWrittenExam::SetBusy(bool busy)
 
 void RegisterExamEditor()
 {
+    // The sheets show their multiple-choice boxes in our own font.
+    RegisterBoxFont();
     // The catalogs of collections are shared with the catalog windows.
     SetCatalogOpener([](TTavObj* node, TTavKey key) {
         TCatalogHandle handle;

@@ -75,6 +75,13 @@ public:
     void GenerateExam();
     void MixQuestions();
     void RenameSelection();
+    // The sheets of the current exam built anew (one undo step).
+    void RefreshExamText();
+    // In mode 2: the sheets of the current exam built when one is missing.
+    void GenerateMissingTexts();
+    void EditPageLayout();
+    void PreviewExam();
+    void PrintExam();
     // What "Hinzufügen" adds now: 0 nothing, 1 a template, 2 an exam, 3 an entry.
     int AddTarget() const;
     void Beep();
@@ -101,6 +108,10 @@ public:
         QAction* EditRename;
         QAction* EditSelectAll;
         QAction* EditClear;
+        QAction* RefreshText;
+        QAction* DocumentSetup;
+        QAction* Preview;
+        QAction* Print;
     };
     const TExamActions& ExamActions() const { return FExamActions; }
 
@@ -115,6 +126,8 @@ private:
     void CreateExamMenus();
     void NotifyNode(int code, TTavObj* node);
     void ApplyAccess();
+    // Shows the exam's sheets again after they were built anew.
+    void ReloadExamText();
     void ApplySplit();
     void StoreSplit();
     void ChoosePanel();

@@ -10,6 +10,9 @@
 #include "exams/ExamDialogs.h"
 #include "exams/ExamEntryList.h"
 #include "exams/ExamSelectionDialog.h"
+#include "printing/DocumentSettingsDialog.h"
+#include "printing/ExamSheets.h"
+#include "printing/PrintPreview.h"
 #include "shell/Commands.h"
 #include "shell/Images.h"
 #include "shell/RichEditControl.h"
@@ -17,6 +20,8 @@
 #include "store/EditActions.h"
 #include "store/ExamDraw.h"
 #include "store/TavExam.h"
+#include "support/Errors.h"
+#include "support/Messages.h"
 #include "textedit/TextEditorFrame.h"
 
 #include <QApplication>
@@ -68,6 +73,11 @@ void TWrittenExam::CreateExamActions()
         MakeAction(this, "actEditRename", QStringLiteral("&Umbenennen"), QKeySequence(Qt::Key_F2));
     a.EditSelectAll = MakeAction(this, "actEditSelectAll", QStringLiteral("Alles markieren"));
     a.EditClear = MakeAction(this, "actEditClear", QStringLiteral("Löschen"));
+    a.RefreshText = MakeAction(this, "RefreshTextAction", QStringLiteral("Texte &aktualisieren"),
+                               QKeySequence(Qt::Key_F5));
+    a.DocumentSetup = MakeAction(this, "DocumentSetupAction", QStringLiteral("Seitenlayout..."));
+    a.Preview = MakeAction(this, "PreviewAction", QStringLiteral("Seiten&ansicht..."));
+    a.Print = MakeAction(this, "PrintAction", QStringLiteral("&Drucken..."));
 
     auto command = [this](QAction* action, std::function<void()> handler) {
         connect(action, &QAction::triggered, this, [this, handler] {
@@ -87,6 +97,10 @@ void TWrittenExam::CreateExamActions()
         command(moveActions[i], [this, move] { ExecuteEditCommand(move, efWritable, ssFocused); });
     }
     command(a.MixQuestions, [this] { MixQuestions(); });
+    command(a.RefreshText, [this] { RefreshExamText(); });
+    command(a.DocumentSetup, [this] { EditPageLayout(); });
+    command(a.Preview, [this] { PreviewExam(); });
+    command(a.Print, [this] { PrintExam(); });
     command(a.EditRename, [this] { RenameSelection(); });
     command(a.EditSelectAll, [this] {
         if (FSelectionSource == ssQuestion || FSelectionSource == ssAnswer)
@@ -121,6 +135,16 @@ void TWrittenExam::CreateExamMenus()
     move->addActions({a.MoveToTop, a.MoveUp, a.MoveDown, a.MoveToEnd});
     menu->addSeparator();
     menu->addAction(a.MixQuestions);
+    // the menu names the command in full
+    QAction* refresh = menu->addAction(QStringLiteral("Texte der Arbeit &aktualisieren"));
+    refresh->setShortcut(a.RefreshText->shortcut());
+    refresh->setShortcutContext(Qt::WidgetShortcut);
+    connect(refresh, &QAction::triggered, a.RefreshText, &QAction::trigger);
+    connect(a.RefreshText, &QAction::enabledChanged, refresh, &QAction::setEnabled);
+    if (QMenu* file = FileMenu()) {
+        file->addSeparator();
+        file->addActions({a.Preview, a.Print});
+    }
     connect(menu, &QMenu::aboutToShow, this, [this] { UpdateActions(); });
     connect(edit, &QMenu::aboutToShow, this, [this] { UpdateActions(); });
     InsertMenu(menu);
@@ -129,7 +153,7 @@ void TWrittenExam::CreateExamMenus()
     bar->setObjectName(QStringLiteral("ExamBar"));
     bar->addActions({a.Add, a.Duplicate, a.Remove});
     bar->addSeparator();
-    bar->addActions({a.CreateExam, a.EditProperties});
+    bar->addActions({a.CreateExam, a.EditProperties, a.DocumentSetup});
     bar->addSeparator();
     bar->addActions({a.MoveUp, a.MoveDown});
     bar->addSeparator();
@@ -185,6 +209,10 @@ void TWrittenExam::UpdateActions()
     a.EditRename->setEnabled(writable && FSelectionSource == ssTree && item &&
                              item != FTemplatesItem && item != FExamsItem);
     a.EditSelectAll->setEnabled(FSelectionSource == ssQuestion || FSelectionSource == ssAnswer);
+    a.RefreshText->setEnabled(writable && IsExam(FCurrentNode));
+    a.DocumentSetup->setEnabled(IsExam(FCurrentNode) || IsTemplate(FCurrentNode));
+    a.Preview->setEnabled(IsExam(FCurrentNode));
+    a.Print->setEnabled(IsExam(FCurrentNode));
     FTextPane->UpdateActions(CurrentPanel() == FEditor);
 }
 
@@ -503,4 +531,67 @@ void TWrittenExam::ShowSelectorPopup(TNodeView* view, const QPoint& position)
     FSelectionSource = view == FSelector ? ssTree : ssList;
     UpdateActions();
     FSelectorPopup->popup(view->viewport()->mapToGlobal(position));
+}
+
+// ---------------------------------------------------------------- exam texts and printing
+
+void TWrittenExam::RefreshExamText()
+{
+    TTavFile* file = File();
+    if (!IsExam(FCurrentNode) || !file || file->IsReadOnly())
+        return;
+    CommitEdits();
+    GenerateExamTexts(FCurrentNode);
+    ReloadExamText();
+}
+
+void TWrittenExam::GenerateMissingTexts()
+{
+    TTavFile* file = File();
+    if (FViewMode != vmExamText || !IsExam(FCurrentNode) || !file || file->IsReadOnly())
+        return;
+    if (HasChild(FCurrentNode, Keys::frgx) && HasChild(FCurrentNode, Keys::antx))
+        return;
+    EnsureExamTexts(FCurrentNode);
+    ReloadExamText();
+}
+
+void TWrittenExam::ReloadExamText()
+{
+    TTextEditorFrame* frame = TextEditor();
+    if (FViewMode != vmExamText || frame->Node() != FCurrentNode)
+        return;
+    frame->ShowObject(nullptr);
+    frame->ShowObject(FCurrentNode);
+}
+
+void TWrittenExam::EditPageLayout()
+{
+    if (!IsExam(FCurrentNode) && !IsTemplate(FCurrentNode))
+        return;
+    CommitEdits();
+    ShowDocumentSettingsDialog(FCurrentNode, this);
+}
+
+void TWrittenExam::PreviewExam()
+{
+    if (!IsExam(FCurrentNode))
+        return;
+    CommitEdits();
+    ShowExamPreview(static_cast<TTavExam*>(File()), FCurrentNode, this);
+    ReloadExamText();
+}
+
+void TWrittenExam::PrintExam()
+{
+    if (!IsExam(FCurrentNode))
+        return;
+    TTavFile* file = File();
+    if (!file || file->IsReadOnly()) {
+        ShowError("Zum Drucken der Arbeit benötigen Sie Schreibzugriff!");
+        Abort();
+    }
+    CommitEdits();
+    PrintExamDocument(static_cast<TTavExam*>(file), FCurrentNode, this);
+    ReloadExamText();
 }
