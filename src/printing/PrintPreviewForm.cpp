@@ -397,8 +397,8 @@ void TPrintPreviewForm::Print()
         printer->setCopyCount(1);
         printer->setDocName(QString::fromStdString(FTitle));
         CheckPrinterChange();
-        PrintPages(*printer, copies);
-        if (FNode)
+        // the date only when pages were really printed
+        if (PrintPages(*printer, copies) > 0 && FNode)
             StampPrintDate(FNode);
     } catch (...) {
         FPrinting = false;
@@ -411,7 +411,7 @@ void TPrintPreviewForm::Print()
     ResetPrinter();
 }
 
-void TPrintPreviewForm::PrintPages(QPrinter& printer, int copies)
+int TPrintPreviewForm::PrintPages(QPrinter& printer, int copies)
 {
     int n = LoadedPages();
     int from = 1;
@@ -432,7 +432,7 @@ void TPrintPreviewForm::PrintPages(QPrinter& printer, int copies)
                 order.push_back(p - 1);
     }
     if (order.empty())
-        return;
+        return 0;
     QPainter painter;
     if (!painter.begin(&printer))
         throw ETavError("Der Druckauftrag konnte nicht gestartet werden.");
@@ -448,6 +448,7 @@ void TPrintPreviewForm::PrintPages(QPrinter& printer, int copies)
     }
     if (!painter.end())
         throw ETavError("Der Druckauftrag konnte nicht abgeschlossen werden.");
+    return int(order.size());
 }
 
 void TPrintPreviewForm::ResetPrinter()

@@ -80,7 +80,8 @@ private:
     int LoadedPages() const;
     void AddSheet(TTavKey key);
     void DrawPage(QPainter& painter, int index) const;
-    void PrintPages(QPrinter& printer, int copies);
+    // The pages printed.
+    int PrintPages(QPrinter& printer, int copies);
     void ResetPrinter();
 
     TTavExam* FFile;

@@ -370,7 +370,7 @@ private slots:
     }
 
     // Nothing printed, nothing stamped: a cancelled dialog, a read-only
-    // document, a printer that cannot be opened.
+    // document, a printer that cannot be opened, no pages.
     void noPrintNoDate()
     {
         TPrintPreviewForm form(Exam(), FExam, Keys::frgx, Keys::antx);
@@ -400,6 +400,11 @@ private slots:
         QVERIFY_THROWS_EXCEPTION(ETavError, form.Print());
         QCOMPARE(FPrinter->copyCount(), 3);
         QVERIFY(!form.IsPrinting());
+
+        FPrinter->setOutputFileName(Pdf("out.pdf"));
+        TPrintPreviewForm noPages(Exam(), FExam, Keys::frgx, 0);
+        noPages.SetPrintMode(2);
+        noPages.Print();
 
         QVERIFY(!QFile::exists(Pdf("out.pdf")));
         QVERIFY(!HasChild(FExam, Keys::ddat));
