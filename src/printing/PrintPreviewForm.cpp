@@ -1,14 +1,18 @@
 #include "printing/PrintPreviewForm.h"
 
+#include "printing/DocumentSettingsDialog.h"
 #include "printing/ExamSheetPrint.h"
 #include "printing/ExamSheets.h"
 #include "printing/PagePreview.h"
+#include "printing/PrintCatalogDialog.h"
 #include "printing/PrintPreview.h"
 #include "richedit/RichEditPrint.h"
 #include "richedit/RichEditWindow.h"
 #include "richtext/RichTextStorage.h"
 #include "shell/Commands.h"
 #include "shell/Images.h"
+#include "shell/Settings.h"
+#include "shell/WindowPlacement.h"
 #include "store/TavExam.h"
 #include "store/TavObj.h"
 #include "store/TavUndo.h"
@@ -30,6 +34,7 @@
 #include <QStatusBar>
 #include <QTextDocument>
 #include <QTextFrame>
+#include <QTimer>
 #include <QToolBar>
 #include <QVBoxLayout>
 
@@ -133,6 +138,8 @@ TPrintPreviewForm::TPrintPreviewForm(TTavExam* file, TTavObj* node, TTavKey ques
             [this](int index) { ApplyZoomText(FZoom->itemText(index)); });
 
     FTitle = DescribeObject(FNode, true);
+    LoadWindowPlacement(AppSettings(), QStringLiteral("Windows"), QStringLiteral("PrintPreview"),
+                        this);
     Layout();
     // last: a failure above leaves no observer behind
     RegisterPrinterNotification(this);
@@ -141,6 +148,13 @@ TPrintPreviewForm::TPrintPreviewForm(TTavExam* file, TTavObj* node, TTavKey ques
 TPrintPreviewForm::~TPrintPreviewForm()
 {
     UnregisterPrinterNotification(this);
+}
+
+void TPrintPreviewForm::done(int result)
+{
+    SaveWindowPlacement(AppSettings(), QStringLiteral("Windows"), QStringLiteral("PrintPreview"),
+                        this);
+    QDialog::done(result);
 }
 
 QAction* TPrintPreviewForm::Action(const char* name) const
@@ -163,16 +177,11 @@ void TPrintPreviewForm::CreateActions()
         return a;
     };
     add("PrintAction", "Drucken", 4, [this] { Print(); });
-    add("SetupPrinterAction", "Drucker &einrichten...", 59, [this] {
-        QPrintDialog dialog(ApplicationPrinter(), this);
-        dialog.setWindowTitle(QStringLiteral("Drucker einrichten"));
-        dialog.exec();
-        CheckPrinterChange();
-    });
+    add("SetupPrinterAction", "Drucker &einrichten...", 59,
+        [this] { ExecutePrinterSetup(this); }); // a change arrives as a printer change
     add("DocumentSetupAction", "Seitenlayout...", 56, [this] {
-        // The page layout dialog of the exam is not part of this window yet;
-        // the layout is read afresh so that a changed one shows.
-        Layout();
+        if (ShowDocumentSettingsDialog(FNode, this))
+            Layout();
     });
     QAction* one = add("OnePageAction", "&Ganze Seite", 60, [this] {
         FPreview->ShowWholePage();
@@ -235,20 +244,57 @@ void TPrintPreviewForm::BuildPages()
 {
     TWaitCursor wait;
     FSheets.clear();
-    QSizeF paper = PaperInches(*ApplicationPrinter());
-    FPageSize = QSizeF(paper.width() * RichTextLayoutDpi(), paper.height() * RichTextLayoutDpi());
+    FPending.clear();
+    FPaper = PaperInches(*ApplicationPrinter());
+    FPageSize = QSizeF(FPaper.width() * RichTextLayoutDpi(), FPaper.height() * RichTextLayoutDpi());
     if (FNode && FQuestionKey != 0 && FPrintMode != pmAnswers)
-        AddSheet(FQuestionKey);
+        FPending.push_back(FQuestionKey);
     if (FNode && FAnswerKey != 0 && FPrintMode != pmQuestions)
-        AddSheet(FAnswerKey);
+        FPending.push_back(FAnswerKey);
     FTitle = NewFormat("{1} - {0}",
                        {ModeCaptions[std::clamp(FPrintMode, 0, 2)], DescribeObject(FNode, true)});
-    FPreview->SetPages(PageCount(), paper, [this](QPainter& p, int i) { DrawPage(p, i); });
+    // The first sheet at once, so that its first page shows; the others are
+    // appended as soon as the window is idle.
+    if (!FPending.empty())
+        AddSheet(TakePending());
+    ShowPages();
     FPreview->ScrollToRow(0);
+    RefreshStatus();
+    // a timer left from an earlier build only completes this one early
+    if (!FPending.empty())
+        QTimer::singleShot(0, this, [this] { RunCommand([this] { CompletePages(); }); });
+}
+
+TTavKey TPrintPreviewForm::TakePending()
+{
+    TTavKey key = FPending.front();
+    FPending.erase(FPending.begin());
+    return key;
+}
+
+void TPrintPreviewForm::CompletePages()
+{
+    if (FPending.empty())
+        return;
+    TWaitCursor wait;
+    while (!FPending.empty())
+        AddSheet(TakePending());
+    ShowPages();
     RefreshStatus();
 }
 
-int TPrintPreviewForm::PageCount() const
+void TPrintPreviewForm::ShowPages()
+{
+    FPreview->SetPages(LoadedPages(), FPaper, [this](QPainter& p, int i) { DrawPage(p, i); });
+}
+
+int TPrintPreviewForm::PageCount()
+{
+    CompletePages();
+    return LoadedPages();
+}
+
+int TPrintPreviewForm::LoadedPages() const
 {
     int n = 0;
     for (const TSheet& s : FSheets)
@@ -306,16 +352,14 @@ QString TPrintPreviewForm::StatusText() const
     if (first < 0)
         first = 0;
     int last = first + columns * FPreview->Rows() - 1;
-    int n = PageCount();
+    int n = LoadedPages();
     first = std::min(first, n);
     last = std::min(last, n);
     std::string_view format = first == 0     ? "{0}: {2} Seite|+n"
                               : first < last ? "{0}: Seiten {1}-{3} von {2}"
                                              : "{0}: Seite {1} von {2}";
-    // Only the format takes the plural form: the title is the user's text
-    // and may itself hold "|".
-    std::string counted = SingularPlural(format, n);
-    return QString::fromStdString(NewFormat(counted, {FTitle, first, n, last}));
+    return QString::fromStdString(
+        NewFormat(n, format, {TMsgArg::UserText(FTitle), first, n, last}));
 }
 
 void TPrintPreviewForm::RefreshStatus()
@@ -353,8 +397,8 @@ void TPrintPreviewForm::Print()
         printer->setCopyCount(1);
         printer->setDocName(QString::fromStdString(FTitle));
         CheckPrinterChange();
-        PrintPages(*printer, copies);
-        if (FNode)
+        // the date only when pages were really printed
+        if (PrintPages(*printer, copies) > 0 && FNode)
             StampPrintDate(FNode);
     } catch (...) {
         FPrinting = false;
@@ -367,9 +411,9 @@ void TPrintPreviewForm::Print()
     ResetPrinter();
 }
 
-void TPrintPreviewForm::PrintPages(QPrinter& printer, int copies)
+int TPrintPreviewForm::PrintPages(QPrinter& printer, int copies)
 {
-    int n = PageCount();
+    int n = LoadedPages();
     int from = 1;
     int to = n;
     if (printer.printRange() == QPrinter::PageRange && printer.fromPage() > 0) {
@@ -388,7 +432,7 @@ void TPrintPreviewForm::PrintPages(QPrinter& printer, int copies)
                 order.push_back(p - 1);
     }
     if (order.empty())
-        return;
+        return 0;
     QPainter painter;
     if (!painter.begin(&printer))
         throw ETavError("Der Druckauftrag konnte nicht gestartet werden.");
@@ -404,6 +448,7 @@ void TPrintPreviewForm::PrintPages(QPrinter& printer, int copies)
     }
     if (!painter.end())
         throw ETavError("Der Druckauftrag konnte nicht abgeschlossen werden.");
+    return int(order.size());
 }
 
 void TPrintPreviewForm::ResetPrinter()

@@ -45,7 +45,11 @@ public:
     void RefreshStatus();
     // The title of the preview and of the print job (UTF-8).
     const std::string& Title() const { return FTitle; }
-    int PageCount() const;
+    // All pages; sheets still waiting to be laid out are laid out first.
+    int PageCount();
+    // Loads the sheets still waiting (the first sheet shows at once, the
+    // others follow when the window is idle).
+    void CompletePages();
 
     // Prints through the print dialog and stamps the print date; EAbort when
     // the document is read-only (after the message), nothing on cancel.
@@ -59,6 +63,8 @@ public:
     QLabel* StatusLabel() const { return FStatus; }
     QAction* Action(const char* name) const;
 
+    void done(int result) override;
+
 protected:
     void showEvent(QShowEvent* event) override;
 
@@ -69,9 +75,13 @@ private:
     };
     void CreateActions();
     void BuildPages();
+    TTavKey TakePending();
+    void ShowPages();
+    int LoadedPages() const;
     void AddSheet(TTavKey key);
     void DrawPage(QPainter& painter, int index) const;
-    void PrintPages(QPrinter& printer, int copies);
+    // The pages printed.
+    int PrintPages(QPrinter& printer, int copies);
     void ResetPrinter();
 
     TTavExam* FFile;
@@ -82,7 +92,9 @@ private:
     bool FPrinting = false;
     std::string FTitle;
     std::vector<TSheet> FSheets;
-    QSizeF FPageSize; // in layout units
+    std::vector<TTavKey> FPending; // sheets not yet laid out
+    QSizeF FPaper;                 // inches
+    QSizeF FPageSize;              // in layout units
     TPagePreview* FPreview;
     QComboBox* FZoom;
     QLabel* FStatus;

@@ -3,6 +3,7 @@
 // files with a page range and copies (checked with pdftotext), and the print
 // date stamped only when a print really ran.
 
+#include "printing/DocumentSettingsDialog.h"
 #include "printing/PagePreview.h"
 #include "printing/PrintPreview.h"
 #include "printing/PrintPreviewForm.h"
@@ -17,6 +18,7 @@
 #include <QAction>
 #include <QComboBox>
 #include <QDate>
+#include <QDoubleSpinBox>
 #include <QLabel>
 #include <QPageSize>
 #include <QPrintDialog>
@@ -107,6 +109,7 @@ private slots:
     void initTestCase()
     {
         QVERIFY(FDir.isValid());
+        qputenv("XDG_CONFIG_HOME", FDir.filePath(QStringLiteral("config")).toUtf8());
         FUiScope = std::make_unique<TUserInteractionScope>(&FUi);
         FPrinter = std::make_unique<QPrinter>(QPrinter::HighResolution);
         FPrinter->setOutputFormat(QPrinter::PdfFormat);
@@ -279,6 +282,32 @@ private slots:
         QCOMPARE(form.StatusLabel()->text(), title + expected);
     }
 
+    // The first sheet shows at once, the solution sheet follows when the
+    // window is idle; a rebuild in the meantime shows every page once.
+    void answersFollowWhenIdle()
+    {
+        int questions = 0;
+        int both = 0;
+        {
+            TPrintPreviewForm form(Exam(), FExam, Keys::frgx, Keys::antx);
+            both = form.PageCount();
+            form.SetPrintMode(1);
+            questions = form.PageCount();
+        }
+        auto pages = [](const TPrintPreviewForm& form) {
+            return form.StatusLabel()->text().section(QLatin1Char(' '), -1).toInt();
+        };
+        TPrintPreviewForm form(Exam(), FExam, Keys::frgx, Keys::antx);
+        QCOMPARE(pages(form), questions);
+        QTRY_COMPARE(pages(form), both);
+
+        TPrintPreviewForm rebuilt(Exam(), FExam, Keys::frgx, Keys::antx);
+        rebuilt.SetPrintMode(2);
+        rebuilt.SetPrintMode(0);
+        QTRY_COMPARE(pages(rebuilt), both);
+        QCOMPARE(rebuilt.PageCount(), both);
+    }
+
     void statusWithoutPages()
     {
         TPrintPreviewForm form(Exam(), FExam, Keys::frgx, 0);
@@ -341,7 +370,7 @@ private slots:
     }
 
     // Nothing printed, nothing stamped: a cancelled dialog, a read-only
-    // document, a printer that cannot be opened.
+    // document, a printer that cannot be opened, no pages.
     void noPrintNoDate()
     {
         TPrintPreviewForm form(Exam(), FExam, Keys::frgx, Keys::antx);
@@ -371,6 +400,11 @@ private slots:
         QVERIFY_THROWS_EXCEPTION(ETavError, form.Print());
         QCOMPARE(FPrinter->copyCount(), 3);
         QVERIFY(!form.IsPrinting());
+
+        FPrinter->setOutputFileName(Pdf("out.pdf"));
+        TPrintPreviewForm noPages(Exam(), FExam, Keys::frgx, 0);
+        noPages.SetPrintMode(2);
+        noPages.Print();
 
         QVERIFY(!QFile::exists(Pdf("out.pdf")));
         QVERIFY(!HasChild(FExam, Keys::ddat));
@@ -404,6 +438,28 @@ private slots:
         SetApplicationPrinter(FPrinter.get());
         QVERIFY(small > a4);
         QCOMPARE(form.PageCount(), a4);
+    }
+
+    // A confirmed page layout lays the pages out inside the new margins.
+    void pageLayoutDialog()
+    {
+        TPrintPreviewForm form(Exam(), FExam, Keys::frgx, Keys::antx);
+        int before = form.PageCount();
+        bool seen = false;
+        QTimer::singleShot(0, &form, [&] {
+            auto* dialog =
+                qobject_cast<TDocumentSettingsDialog*>(QApplication::activeModalWidget());
+            if (!dialog)
+                return;
+            seen = true;
+            dialog->TopBorderEdit->setValue(8);
+            dialog->BottomBorderEdit->setValue(8);
+            dialog->accept();
+        });
+        form.Action("DocumentSetupAction")->trigger();
+        QVERIFY(seen);
+        QVERIFY(form.PageCount() > before);
+        QVERIFY(HasChild(FExam, Keys::slay));
     }
 
     // The print command without a window: the range dialog chooses the mode.
