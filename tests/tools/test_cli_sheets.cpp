@@ -7,8 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <cstdio>
-#include <regex>
 
 namespace {
 
@@ -28,10 +28,16 @@ std::string ReadCommand(const std::string& command)
 std::vector<int> Numbers(const std::string& text)
 {
     std::vector<int> numbers;
-    std::regex number(R"((^|[\n\f])(\d+)\.\s)");
-    for (auto it = std::sregex_iterator(text.begin(), text.end(), number);
-         it != std::sregex_iterator(); ++it)
-        numbers.push_back(std::stoi((*it)[2]));
+    for (size_t start = 0; start < text.size();) {
+        size_t digits = start;
+        while (digits < text.size() && std::isdigit(static_cast<unsigned char>(text[digits])))
+            ++digits;
+        if (digits > start && digits + 1 < text.size() && text[digits] == '.' &&
+            std::isspace(static_cast<unsigned char>(text[digits + 1])))
+            numbers.push_back(std::stoi(text.substr(start, digits - start)));
+        size_t next = text.find_first_of("\n\f", start);
+        start = next == std::string::npos ? text.size() : next + 1;
+    }
     return numbers;
 }
 
