@@ -11,7 +11,11 @@ namespace {
 
 std::string FontToText(const TEasyFont& font)
 {
-    return "(" + EasyFontToString(font) + ")";
+    // Appended: GCC 12 warns falsely (-Wrestrict) about "(" + temporary.
+    std::string text(1, '(');
+    text += EasyFontToString(font);
+    text += ')';
+    return text;
 }
 
 // "(" font string ")"; a text that is not a font keeps `font` as it was.
@@ -38,13 +42,13 @@ std::string TPrintAsBookSettings::Format() const
     auto n = [](int32_t value) { return std::to_string(value); };
     auto f = FontToText;
     auto s = StrToStr;
-    return "(" + n(MarginLeft) + "," + n(MarginTop) + "," + n(MarginRight) + "," + n(MarginBottom) +
-           "),(" + f(HeaderFont) + "," + n(HeaderSpace) + "," + n(FooterSpace) + "),(" +
-           f(AreaFont) + "," + n(BeforeArea) + "," + n(AfterArea) + "),(" + f(TopicFont) + "," +
-           n(BeforeTopic) + "," + n(AfterTopic) + "),(" + f(NumberFont) + "," + n(NumberDistance) +
-           "),(" + n(BeforeQuestion) + "," + n(BetweenQuestionAndAnswer) + "," + n(AfterQuestion) +
-           "),(" + n(BoxDistance) + "," + n(BetweenAnswers) + "," + n(BoxWidth) + "," +
-           n(BoxHeight) + "," + n(BoxStroke) + "),(" + s(ContentsHeaderLeft) + "," +
+    return std::string("(") + n(MarginLeft) + "," + n(MarginTop) + "," + n(MarginRight) + "," +
+           n(MarginBottom) + "),(" + f(HeaderFont) + "," + n(HeaderSpace) + "," + n(FooterSpace) +
+           "),(" + f(AreaFont) + "," + n(BeforeArea) + "," + n(AfterArea) + "),(" + f(TopicFont) +
+           "," + n(BeforeTopic) + "," + n(AfterTopic) + "),(" + f(NumberFont) + "," +
+           n(NumberDistance) + "),(" + n(BeforeQuestion) + "," + n(BetweenQuestionAndAnswer) + "," +
+           n(AfterQuestion) + "),(" + n(BoxDistance) + "," + n(BetweenAnswers) + "," + n(BoxWidth) +
+           "," + n(BoxHeight) + "," + n(BoxStroke) + "),(" + s(ContentsHeaderLeft) + "," +
            s(ContentsHeaderRight) + "),(" + f(ContentsAreaFont) + "," + n(BeforeContentsArea) +
            "," + n(AfterContentsArea) + "),(" + f(ContentsTopicFont) + "," +
            n(BetweenContentsTopics) + "),(" + n(InfoFlags) + "," + f(InfoFont) + "," +
@@ -169,7 +173,7 @@ void SaveBookSettings(const TPrintAsBookSettings& settings, TTavObj* root)
 std::string RomanNumber(int64_t n, bool upperCase)
 {
     if (n < 0)
-        return "-" + RomanNumber(n == INT64_MIN ? INT64_MAX : -n, upperCase);
+        return std::string("-") + RomanNumber(n == INT64_MIN ? INT64_MAX : -n, upperCase);
     static const char Digits[] = "ivxlcdmqt????";
     std::string numeral;
     for (int k = 0; n > 0; ++k, n /= 10) {

@@ -36,9 +36,10 @@ int CmdEntries(const TCliArgs& args)
         TTavFile* catalog = exam.GetCatalog(r.Catalog);
         TTavObj* target = exam.ResolveSelection(r);
         if (!catalog)
-            resolved = "[Katalog " + std::to_string(r.Catalog) + " fehlt]";
+            resolved = std::string("[Katalog ") + std::to_string(r.Catalog) + " fehlt]";
         else if (!target)
-            resolved = "[" + GetTypeNaming(MAKETYPE_NO('F', 1), 1) + " wurde gelöscht]";
+            resolved =
+                std::string("[") + GetTypeNaming(MAKETYPE_NO('F', 1), 1) + " wurde gelöscht]";
         else if (IsQuestion(target))
             resolved = NumberOfObject(target) + " " + ObjDescription(target);
         else
