@@ -34,15 +34,7 @@ void TCatalogEditor::CreatePrintCommands()
     command(p.Print, [this] { PrintBook(false); });
     command(p.SetupPage, [this] { PrintBook(true); });
     command(p.SetupPrinter, [this] { ExecutePrinterSetup(this); });
-    // after "Schließen": separator, page setup, printer setup, print
-    QMenu* file = FileMenu();
-    QAction* before = nullptr;
-    const QList<QAction*> items = file->actions();
-    for (int i = 0; i + 1 < items.size(); ++i)
-        if (items[i]->objectName() == QLatin1String("actFileClose"))
-            before = items[i + 1];
-    file->insertSeparator(before);
-    file->insertActions(before, {p.SetupPage, p.SetupPrinter, p.Print});
+    InsertPrintActions({p.SetupPage, p.SetupPrinter, p.Print});
 }
 
 void TCatalogEditor::UpdatePrintActions()

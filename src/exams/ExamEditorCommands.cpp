@@ -141,10 +141,7 @@ void TWrittenExam::CreateExamMenus()
     refresh->setShortcutContext(Qt::WidgetShortcut);
     connect(refresh, &QAction::triggered, a.RefreshText, &QAction::trigger);
     connect(a.RefreshText, &QAction::enabledChanged, refresh, &QAction::setEnabled);
-    if (QMenu* file = FileMenu()) {
-        file->addSeparator();
-        file->addActions({a.Preview, a.Print});
-    }
+    InsertPrintActions({a.Preview, a.Print});
     connect(menu, &QMenu::aboutToShow, this, [this] { UpdateActions(); });
     connect(edit, &QMenu::aboutToShow, this, [this] { UpdateActions(); });
     InsertMenu(menu);

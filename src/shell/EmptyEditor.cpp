@@ -451,6 +451,20 @@ QMenu* TEmptyEditor::FileMenu() const
     return FFileCommands->Menu();
 }
 
+void TEmptyEditor::InsertPrintActions(const QList<QAction*>& actions)
+{
+    QMenu* file = FileMenu();
+    if (!file)
+        return;
+    QAction* before = nullptr;
+    const QList<QAction*> items = file->actions();
+    for (int i = 0; i + 1 < items.size(); ++i)
+        if (items[i]->objectName() == QLatin1String("actFileClose"))
+            before = items[i + 1];
+    file->insertSeparator(before);
+    file->insertActions(before, actions);
+}
+
 QMenu* TEmptyEditor::EditMenu() const
 {
     return FEditCommands->Menu();

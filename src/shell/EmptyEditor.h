@@ -84,6 +84,9 @@ public:
     using TActions = TEditorActions;
     const TActions& Actions() const { return FActions; }
     QMenu* FileMenu() const;
+    // Puts a window's print commands into the file menu after "Schließen",
+    // behind a separator.
+    void InsertPrintActions(const QList<QAction*>& actions);
     QMenu* EditMenu() const;
     QMenu* ViewMenu() const;
     QMenu* HelpMenu() const;
