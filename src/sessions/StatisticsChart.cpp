@@ -47,7 +47,7 @@ QString FromUtf8(const std::string& text)
     return QString::fromUtf8(text.data(), qsizetype(text.size()));
 }
 
-// The chart value of a (n, s) pair on the axis 0..top + 1: the Part's height
+// The chart value of a (n, s) pair on the axis 0..top + 1: the bar height
 // formula with the full height top + 1; none for n < 1.
 bool ChartValue(const TStatValue& value, int top, qreal& y)
 {
