@@ -1,0 +1,117 @@
+#include "exchange/ExchangeModel.h"
+
+#include <QString>
+#include <QTextDocumentFragment>
+
+#include <algorithm>
+
+std::string TExchangeReport::Text(bool imported) const
+{
+    std::string text = Questions == 1 ? "1 Aufgabe" : std::to_string(Questions) + " Aufgaben";
+    text += imported ? " importiert." : " exportiert.";
+    auto section = [&](const char* caption, const std::vector<std::string>& lines) {
+        if (lines.empty())
+            return;
+        text += "\n\n";
+        text += caption;
+        for (const std::string& line : lines) {
+            text += "\n- ";
+            text += line;
+        }
+    };
+    section("Umgewandelt:", Converted);
+    section("Nicht übernommen:", LeftOut);
+    return text;
+}
+
+std::string HtmlEscape(std::string_view text)
+{
+    std::string out;
+    out.reserve(text.size());
+    for (char c : text) {
+        switch (c) {
+        case '&':
+            out += "&amp;";
+            break;
+        case '<':
+            out += "&lt;";
+            break;
+        case '>':
+            out += "&gt;";
+            break;
+        case '"':
+            out += "&quot;";
+            break;
+        default:
+            out += c;
+        }
+    }
+    return out;
+}
+
+std::string PlainToHtml(std::string_view text)
+{
+    std::string out;
+    size_t start = 0;
+    while (start <= text.size()) {
+        size_t end = text.find('\n', start);
+        if (end == std::string_view::npos)
+            end = text.size();
+        std::string_view line = text.substr(start, end - start);
+        if (!line.empty() && line.back() == '\r')
+            line.remove_suffix(1);
+        out += "<p>";
+        out += HtmlEscape(line);
+        out += "</p>";
+        start = end + 1;
+    }
+    return out;
+}
+
+std::string HtmlToPlain(std::string_view html)
+{
+    QString text =
+        QTextDocumentFragment::fromHtml(QString::fromUtf8(html.data(), qsizetype(html.size())))
+            .toPlainText();
+    text.replace(QChar(0xFFFC), QString()); // pictures
+    text.replace(QChar(QChar::Nbsp), QChar(' '));
+    return text.toStdString();
+}
+
+bool HtmlHasPicture(std::string_view html)
+{
+    std::string lower(html);
+    std::transform(lower.begin(), lower.end(), lower.begin(),
+                   [](unsigned char c) { return char(std::tolower(c)); });
+    return lower.find("<img") != std::string::npos;
+}
+
+const TExchangeFile* FindExchangeFile(const TExchangeQuestion& question, std::string_view name)
+{
+    for (const TExchangeFile& file : question.Files)
+        if (file.Name == name)
+            return &file;
+    return nullptr;
+}
+
+std::string MimeTypeForName(std::string_view name)
+{
+    size_t dot = name.rfind('.');
+    std::string ext =
+        dot == std::string_view::npos ? std::string() : std::string(name.substr(dot + 1));
+    std::transform(ext.begin(), ext.end(), ext.begin(),
+                   [](unsigned char c) { return char(std::tolower(c)); });
+    if (ext == "png")
+        return "image/png";
+    if (ext == "jpg" || ext == "jpeg")
+        return "image/jpeg";
+    if (ext == "gif")
+        return "image/gif";
+    if (ext == "svg")
+        return "image/svg+xml";
+    if (ext == "bmp")
+        return "image/bmp";
+    if (ext == "webp")
+        return "image/webp";
+    return "application/octet-stream";
+}
