@@ -485,39 +485,41 @@ private:
 
     void WriteText(const QString& text, bool& afterBlank)
     {
-        std::string out;
+        QString out;
+        out.reserve(text.size() + 16);
         for (QChar c : text) {
             char16_t u = c.unicode();
             if (u == 0x2028 || u == '\n' || u == '\r') {
-                out += "<br>";
+                out += QLatin1String("<br>");
                 afterBlank = true;
                 continue;
             }
             if (u == ' ' || u == QChar::Nbsp) {
                 // Blanks that HTML would swallow stay as non-breaking ones.
-                out += afterBlank || u == QChar::Nbsp ? "&nbsp;" : " ";
+                out +=
+                    afterBlank || u == QChar::Nbsp ? QLatin1String("&nbsp;") : QLatin1String(" ");
                 afterBlank = true;
                 continue;
             }
             afterBlank = false;
             switch (u) {
             case '&':
-                out += "&amp;";
+                out += QLatin1String("&amp;");
                 break;
             case '<':
-                out += "&lt;";
+                out += QLatin1String("&lt;");
                 break;
             case '>':
-                out += "&gt;";
+                out += QLatin1String("&gt;");
                 break;
             case '"':
-                out += "&quot;";
+                out += QLatin1String("&quot;");
                 break;
             default:
-                out += Utf8(QString(c));
+                out += c;
             }
         }
-        FOut += out;
+        FOut += out.toStdString();
     }
 
     void WriteContent(const QTextBlock& block)
@@ -929,14 +931,19 @@ void Normalise(QTextDocument& document)
         QTextBlockFormat format = block.blockFormat();
         for (int property : blockProperties)
             format.clearProperty(property);
-        cursor.setPosition(block.position());
-        cursor.setBlockFormat(format);
-        cursor.setBlockCharFormat(cleanChar(block.charFormat()));
+        QTextCharFormat blockChar = cleanChar(block.charFormat());
+        if (format != block.blockFormat() || blockChar != block.charFormat()) {
+            cursor.setPosition(block.position());
+            cursor.setBlockFormat(format);
+            cursor.setBlockCharFormat(blockChar);
+        }
         for (QTextBlock::iterator it = block.begin(); !it.atEnd(); ++it) {
             QTextFragment fragment = it.fragment();
-            if (fragment.isValid() && !fragment.charFormat().isImageFormat())
-                runs.push_back(
-                    {fragment.position(), fragment.length(), cleanChar(fragment.charFormat())});
+            if (!fragment.isValid() || fragment.charFormat().isImageFormat())
+                continue;
+            QTextCharFormat clean = cleanChar(fragment.charFormat());
+            if (clean != fragment.charFormat())
+                runs.push_back({fragment.position(), fragment.length(), clean});
         }
     }
     for (const TRun& run : runs) {
