@@ -678,63 +678,70 @@ std::string Defuse(std::string_view html, std::vector<std::string>& sources)
         i = end + 1;
         if (name == "link" || name == "script" || name == "object" || name == "iframe")
             continue;
-        if (name == "img" && next != '/') {
-            out += "<img";
-            size_t a = nameEnd;
-            while (a < tag.size()) {
-                while (a < tag.size() && (std::isspace(static_cast<unsigned char>(tag[a])) ||
-                                          tag[a] == '/' || tag[a] == '>'))
-                    ++a;
-                size_t n0 = a;
-                while (a < tag.size() && !std::isspace(static_cast<unsigned char>(tag[a])) &&
-                       tag[a] != '=' && tag[a] != '>' && tag[a] != '/')
-                    ++a;
-                if (a == n0)
-                    break;
-                std::string attribute(tag.substr(n0, a - n0));
-                std::transform(attribute.begin(), attribute.end(), attribute.begin(),
-                               [](unsigned char c) { return char(std::tolower(c)); });
-                while (a < tag.size() && std::isspace(static_cast<unsigned char>(tag[a])))
-                    ++a;
-                std::string_view value;
-                if (a < tag.size() && tag[a] == '=') {
-                    ++a;
-                    while (a < tag.size() && std::isspace(static_cast<unsigned char>(tag[a])))
-                        ++a;
-                    if (a < tag.size() && (tag[a] == '"' || tag[a] == '\'')) {
-                        char q = tag[a++];
-                        size_t v0 = a;
-                        while (a < tag.size() && tag[a] != q)
-                            ++a;
-                        value = tag.substr(v0, a - v0);
-                        if (a < tag.size())
-                            ++a;
-                    } else {
-                        size_t v0 = a;
-                        while (a < tag.size() &&
-                               !std::isspace(static_cast<unsigned char>(tag[a])) && tag[a] != '>')
-                            ++a;
-                        value = tag.substr(v0, a - v0);
-                    }
-                }
-                if (attribute == "src") {
-                    out += " src=\"qvimg:" + std::to_string(sources.size()) + "\"";
-                    sources.push_back(DecodeEntities(value));
-                } else if (attribute == "width" || attribute == "height" || attribute == "alt" ||
-                           attribute == "style") {
-                    std::string v(value);
-                    ReplaceNoCase(v, "url(", "none(");
-                    std::replace(v.begin(), v.end(), '"', '\'');
-                    out += " " + attribute + "=\"" + v + "\"";
-                }
-            }
-            out += '>';
+        if (next == '/' || next == '!' || next == '?') {
+            out.append(tag);
             continue;
         }
-        std::string copy(tag);
-        ReplaceNoCase(copy, "url(", "none(");
-        ReplaceNoCase(copy, "background", "data-x-bg");
-        out += copy;
+        // An opening tag, rebuilt attribute by attribute.
+        out += '<';
+        out += name;
+        size_t a = nameEnd;
+        while (a < tag.size()) {
+            while (a < tag.size() && (std::isspace(static_cast<unsigned char>(tag[a])) ||
+                                      tag[a] == '/' || tag[a] == '>'))
+                ++a;
+            size_t n0 = a;
+            while (a < tag.size() && !std::isspace(static_cast<unsigned char>(tag[a])) &&
+                   tag[a] != '=' && tag[a] != '>' && tag[a] != '/')
+                ++a;
+            if (a == n0)
+                break;
+            std::string attribute(tag.substr(n0, a - n0));
+            std::transform(attribute.begin(), attribute.end(), attribute.begin(),
+                           [](unsigned char c) { return char(std::tolower(c)); });
+            while (a < tag.size() && std::isspace(static_cast<unsigned char>(tag[a])))
+                ++a;
+            std::string_view value;
+            bool hasValue = a < tag.size() && tag[a] == '=';
+            if (hasValue) {
+                ++a;
+                while (a < tag.size() && std::isspace(static_cast<unsigned char>(tag[a])))
+                    ++a;
+                if (a < tag.size() && (tag[a] == '"' || tag[a] == '\'')) {
+                    char q = tag[a++];
+                    size_t v0 = a;
+                    while (a < tag.size() && tag[a] != q)
+                        ++a;
+                    value = tag.substr(v0, a - v0);
+                    if (a < tag.size())
+                        ++a;
+                } else {
+                    size_t v0 = a;
+                    while (a < tag.size() && !std::isspace(static_cast<unsigned char>(tag[a])) &&
+                           tag[a] != '>')
+                        ++a;
+                    value = tag.substr(v0, a - v0);
+                }
+            }
+            if (attribute == "background" || !IsNameChar(attribute.front()))
+                continue;
+            std::string v(value);
+            if (name == "img" && attribute == "src") {
+                v = "qvimg:" + std::to_string(sources.size());
+                sources.push_back(DecodeEntities(value));
+            } else if (attribute == "style") {
+                ReplaceNoCase(v, "url(", "none(");
+            }
+            out += ' ';
+            out += attribute;
+            if (hasValue) {
+                size_t quote;
+                while ((quote = v.find('"')) != std::string::npos)
+                    v.replace(quote, 1, "&quot;");
+                out += "=\"" + v + "\"";
+            }
+        }
+        out += '>';
         if (name == "style" && next != '/') {
             size_t close = FindNoCase(html, "</style", i);
             std::string sheet(html.substr(
