@@ -93,7 +93,10 @@ private:
         bool html = false, reduced = false, pictures = !question.Files.empty();
         for (std::string_view text : texts) {
             THtmlReduction r = ReduceHtml(text);
-            html = html || r.Formatted || LooksLikeHtml(r.Plain);
+            // "->" in an answer would make a matching question: HTML writes "-&gt;".
+            html = html || r.Formatted || LooksLikeHtml(r.Plain) ||
+                   (text.data() != question.QuestionHtml.data() &&
+                    r.Plain.find("->") != std::string::npos);
             reduced = reduced || r.Reduced;
             pictures = pictures || r.Pictures;
         }
@@ -106,9 +109,14 @@ private:
                             ": Listen, Tabellen und Verweise wurden zu einfachem Text.");
 
         out += "::" + GiftEscape(OneLine(question.Title)) + "::";
+        std::string text = Text(question.QuestionHtml, false);
+        // A text that starts with "[" needs a mark, or its start would be
+        // taken for one.
         if (html)
             out += "[html]";
-        out += Text(question.QuestionHtml, false);
+        else if (!text.empty() && text.front() == '[')
+            out += "[plain]";
+        out += text;
         int right = int(std::count_if(question.Answers.begin(), question.Answers.end(),
                                       [](const TExchangeAnswer& a) { return a.Fraction > 0; }));
         std::string answers;
@@ -200,6 +208,8 @@ private:
         if (inner && text.rfind("<p>", 0) == 0 && text.find("<p>", 3) == std::string::npos &&
             text.size() >= 7)
             text = text.substr(3, text.size() - 7);
+        for (size_t at = 0; (at = text.find("->", at)) != std::string::npos;)
+            text.replace(at + 1, 1, "&gt;");
         return GiftEscape(text);
     }
 
