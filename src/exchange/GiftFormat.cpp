@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <map>
 #include <optional>
 
 // Text in GIFT files: a question whose texts carry inline formatting (bold,
@@ -69,10 +70,10 @@ public:
                 ++unmarked;
         }
         if (unmarked > 0)
-            FReport.Leave("Schwierigkeitsgrade und Bereiche kann GIFT nicht aufnehmen (" +
-                          std::string(unmarked == 1 ? "1 Aufgabe" : std::to_string(unmarked) +
-                                                                        " Aufgaben") +
-                          ").");
+            FReport.Leave(
+                "Schwierigkeitsgrade und Bereiche kann GIFT nicht aufnehmen (" +
+                std::string(unmarked == 1 ? "1 Aufgabe" : std::to_string(unmarked) + " Aufgaben") +
+                ").");
         return out;
     }
 
@@ -81,22 +82,20 @@ private:
     {
         const std::string label = ExportLabel(question);
         // Decide the format from all texts of the question.
-        std::vector<std::string_view> texts = {question.QuestionHtml,
-                                               question.GeneralFeedbackHtml};
-        for (const TExchangeAnswer& answer : question.Answers)
-            if (question.Kind == TExchangeKind::MultipleChoice) {
-                texts.push_back(answer.Html);
-                texts.push_back(answer.FeedbackHtml);
-            } else {
-                texts.push_back(answer.FeedbackHtml);
-            }
+        FReductions.clear();
+        std::vector<const std::string*> texts = {&question.QuestionHtml,
+                                                 &question.GeneralFeedbackHtml};
+        for (const TExchangeAnswer& answer : question.Answers) {
+            if (question.Kind == TExchangeKind::MultipleChoice)
+                texts.push_back(&answer.Html);
+            texts.push_back(&answer.FeedbackHtml);
+        }
         bool html = false, reduced = false, pictures = !question.Files.empty();
-        for (std::string_view text : texts) {
-            THtmlReduction r = ReduceHtml(text);
+        for (const std::string* text : texts) {
+            const THtmlReduction& r = FReductions.emplace(text, ReduceHtml(*text)).first->second;
             // "->" in an answer would make a matching question: HTML writes "-&gt;".
             html = html || r.Formatted || LooksLikeHtml(r.Plain) ||
-                   (text.data() != question.QuestionHtml.data() &&
-                    r.Plain.find("->") != std::string::npos);
+                   (text != &question.QuestionHtml && r.Plain.find("->") != std::string::npos);
             reduced = reduced || r.Reduced;
             pictures = pictures || r.Pictures;
         }
@@ -105,8 +104,7 @@ private:
         if (pictures)
             FReport.Leave(label + ": Bilder kann GIFT nicht aufnehmen.");
         if (reduced)
-            FReport.Convert(label +
-                            ": Listen, Tabellen und Verweise wurden zu einfachem Text.");
+            FReport.Convert(label + ": Listen, Tabellen und Verweise wurden zu einfachem Text.");
 
         out += "::" + GiftEscape(OneLine(question.Title)) + "::";
         std::string text = Text(question.QuestionHtml, false);
@@ -122,7 +120,7 @@ private:
         std::string answers;
         switch (question.Kind) {
         case TExchangeKind::Description:
-            if (!ReduceHtml(question.GeneralFeedbackHtml).Plain.empty())
+            if (!Text(question.GeneralFeedbackHtml, true).empty())
                 FReport.Leave(label + ": Die allgemeine Rückmeldung einer Beschreibung kann "
                                       "GIFT nicht aufnehmen.");
             return;
@@ -192,16 +190,20 @@ private:
             break;
         }
         }
-        if (!ReduceHtml(question.GeneralFeedbackHtml).Plain.empty())
+        if (!Text(question.GeneralFeedbackHtml, true).empty())
             answers += " ####" + Text(question.GeneralFeedbackHtml, true);
         out += "{" + answers + (answers.empty() || answers.back() == '}' ? "" : " ") + "}";
     }
 
     // A text in the question's format; `inner` drops the paragraph of a
     // text that has only one (answers, feedback).
-    std::string Text(std::string_view html, bool inner) const
+    std::string Text(const std::string& html, bool inner) const
     {
-        THtmlReduction r = ReduceHtml(html);
+        auto known = FReductions.find(&html);
+        THtmlReduction own;
+        if (known == FReductions.end())
+            own = ReduceHtml(html);
+        const THtmlReduction& r = known != FReductions.end() ? known->second : own;
         if (!FHtml)
             return GiftEscape(r.Plain);
         std::string text = r.Html;
@@ -213,7 +215,7 @@ private:
         return GiftEscape(text);
     }
 
-    std::string Feedback(std::string_view html, bool always = false) const
+    std::string Feedback(const std::string& html, bool always = false) const
     {
         std::string text = Text(html, true);
         if (text.empty() && !always)
@@ -223,6 +225,8 @@ private:
 
     TExchangeReport& FReport;
     bool FHtml = false;
+    // The texts of the question being written, reduced once.
+    std::map<const std::string*, THtmlReduction> FReductions;
 };
 
 // ------------------------------------------------------------------ reading
@@ -365,7 +369,8 @@ private:
         if (start != std::string_view::npos && text.substr(start, 2) == "::") {
             size_t close = FindUnescaped(text, "::", start + 2);
             if (close != std::string_view::npos) {
-                question.Title = Trim(OneLine(GiftUnescape(text.substr(start + 2, close - start - 2))));
+                question.Title =
+                    Trim(OneLine(GiftUnescape(text.substr(start + 2, close - start - 2))));
                 start = close + 2;
             } else {
                 start += 2;
@@ -388,8 +393,8 @@ private:
                 Fail(offset + open, "Die Klammer „{“ wird nicht geschlossen.");
         }
         std::string_view before = text.substr(start, std::min(open, text.size()) - start);
-        std::string_view after = open == std::string_view::npos ? std::string_view()
-                                                                : text.substr(close + 1);
+        std::string_view after =
+            open == std::string_view::npos ? std::string_view() : text.substr(close + 1);
         // Format mark.
         TGiftTextFormat format = TGiftTextFormat::Auto;
         size_t mark = before.find_first_not_of(" \t\n");
@@ -415,12 +420,14 @@ private:
             size_t moreClose = FindUnescaped(trailing, "}");
             if (more != std::string::npos || moreClose != std::string::npos) {
                 size_t at = FindUnescaped(text, more != std::string::npos ? "{" : "}", close + 1);
-                if (more == std::string::npos || FindUnescaped(trailing, "}", more) == std::string::npos)
+                if (more == std::string::npos ||
+                    FindUnescaped(trailing, "}", more) == std::string::npos)
                     Fail(offset + at, more == std::string::npos
                                           ? "Die Klammer „}“ schließt keine geöffnete."
                                           : "Die Klammer „{“ wird nicht geschlossen.");
-                Leave(question, before, format, "Mehrere Antwortblöcke in einer Frage werden "
-                                                "nicht unterstützt.");
+                Leave(question, before, format,
+                      "Mehrere Antwortblöcke in einer Frage werden "
+                      "nicht unterstützt.");
                 return;
             }
             questionText = Trim(questionText) + " _____ " + trailing;

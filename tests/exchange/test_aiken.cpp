@@ -34,10 +34,14 @@ TEST(Aiken, ReadsTheFormatsVariants)
         std::vector<std::string> Answers;
         size_t Right;
     } expected[] = {
-        {"Welche Farbe hat der Himmel?", "<p>Welche Farbe hat der Himmel?</p>",
-         {"Rot", "Blau", "Grün"}, 1},
-        {"Welches Tier bellt?", "<p>Welches Tier bellt?</p><p>Es ist ein Haustier.</p>",
-         {"Katze", "Hund"}, 1},
+        {"Welche Farbe hat der Himmel?",
+         "<p>Welche Farbe hat der Himmel?</p>",
+         {"Rot", "Blau", "Grün"},
+         1},
+        {"Welches Tier bellt?",
+         "<p>Welches Tier bellt?</p><p>Es ist ein Haustier.</p>",
+         {"Katze", "Hund"},
+         1},
         {"Was ist 1 + 1?", "<p>Was ist 1 + 1?</p>", {"1", "2 &amp; 3 &lt; 4"}, 0},
     };
     for (size_t i = 0; i < set.Questions.size(); ++i) {

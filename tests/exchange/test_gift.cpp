@@ -118,9 +118,9 @@ TEST(Gift, ReadsEverySyntaxOfTheDocumentation)
               std::vector<std::string>{"Frage 11 „Der Berliner Mauerfall war _____ ein "
                                        "Wendepunkt.“: Die Lücke des Lückentexts steht als "
                                        "„_____“ im Fragetext."});
-    EXPECT_EQ(report.LeftOut, std::vector<std::string>{
-                                  "Frage 14 „Zuordnung“: Zuordnungsfragen werden nicht "
-                                  "unterstützt."});
+    EXPECT_EQ(report.LeftOut,
+              std::vector<std::string>{"Frage 14 „Zuordnung“: Zuordnungsfragen werden nicht "
+                                       "unterstützt."});
 }
 
 TEST(Gift, UnbalancedBracesGiveTheirLine)
@@ -147,8 +147,8 @@ TEST(Gift, UnbalancedBracesGiveTheirLine)
 
 TEST(Gift, SpecialCharactersSurviveEscaping)
 {
-    const char* texts[] = {"a ~ b = c # d { e } f : g \\ h", "Pfeil -> hin", "::doppelt::",
-                           "Prozent %50% und // kein Kommentar", "[html] als Text"};
+    const char* texts[] = {"a ~ b = c # d { e } f : g \\ h", "Pfeil -> hin",
+                           "::doppelt::", "Prozent %50% und // kein Kommentar", "[html] als Text"};
     for (const char* text : texts) {
         TExchangeSet set;
         TExchangeQuestion question;
@@ -177,8 +177,7 @@ TEST(Gift, WritesPlainTextOrReducedHtml)
         {"<p>Nur Text &amp; mehr</p><p>zweiter</p>", "Nur Text & mehr\\nzweiter"},
         {"<p>Ein <strong>fettes</strong> Wort<br>und <sub>2</sub></p>",
          "[html]<p>Ein <strong>fettes</strong> Wort<br>und <sub>2</sub></p>"},
-        {"<ul><li>eins</li><li><em>zwei</em></li></ul>",
-         "[html]<p>eins</p><p><em>zwei</em></p>"},
+        {"<ul><li>eins</li><li><em>zwei</em></li></ul>", "[html]<p>eins</p><p><em>zwei</em></p>"},
         {"<p>a &lt;b&gt; c</p>", "[html]<p>a &lt;b&gt; c</p>"},
     };
     for (const auto& c : cases) {
@@ -206,8 +205,7 @@ TEST(Gift, RoundTripKeepsWhatGiftCarriesAndReportsTheRest)
                   "Aufgabe 1.1.1 „Brennweite“: Bilder kann GIFT nicht aufnehmen.",
                   "Aufgabe 1.2.1 „Newton“: Die Musterlösung kann GIFT nicht aufnehmen.",
                   "Schwierigkeitsgrade und Bereiche kann GIFT nicht aufnehmen (1 Aufgabe)."}));
-    EXPECT_EQ(gift.rfind("// Physik\n\n$CATEGORY: $course$/top/Physik/Optik/Linsen//Spiegel\n",
-                         0),
+    EXPECT_EQ(gift.rfind("// Physik\n\n$CATEGORY: $course$/top/Physik/Optik/Linsen//Spiegel\n", 0),
               0u)
         << gift;
 
@@ -233,8 +231,7 @@ TEST(Gift, RoundTripKeepsWhatGiftCarriesAndReportsTheRest)
         for (size_t n = 0; n < a.Answers.size(); ++n) {
             EXPECT_EQ(Plain(b.Answers[n].Html), Plain(a.Answers[n].Html));
             EXPECT_EQ(b.Answers[n].Tolerance, a.Answers[n].Tolerance);
-            EXPECT_EQ(Plain(b.Answers[n].FeedbackHtml),
-                      Plain(a.Answers[n].FeedbackHtml));
+            EXPECT_EQ(Plain(b.Answers[n].FeedbackHtml), Plain(a.Answers[n].FeedbackHtml));
         }
     }
     // Formatting that GIFT carries stays.
