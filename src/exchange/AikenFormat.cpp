@@ -67,8 +67,16 @@ std::string WriteAiken(const TExchangeSet& set, TExchangeReport& report)
             continue;
         }
         THtmlReduction text = ReduceHtml(question.QuestionHtml);
+        std::string line = OneLine(text.Plain);
+        if (line.empty() || Choice(line) || AnswerLine(line)) {
+            report.Leave(label + (line.empty() ? ": Ohne Fragetext kann Aiken die Frage nicht "
+                                                 "aufnehmen."
+                                               : ": Der Fragetext beginnt wie eine Zeile der "
+                                                 "Antworten; Aiken kann ihn nicht aufnehmen."));
+            continue;
+        }
         bool pictures = text.Pictures || !question.Files.empty();
-        out += OneLine(text.Plain) + "\n";
+        out += line + "\n";
         char letter = 'A';
         char answer = 'A';
         bool feedback = !ReduceHtml(question.GeneralFeedbackHtml).Plain.empty();

@@ -63,6 +63,8 @@ public:
                 out += "$CATEGORY: " + OneLine(CategoryPath(question.Category)) + "\n\n";
             first = false;
             category = question.Category;
+            if (!Writable(question))
+                continue;
             WriteQuestion(question, out);
             out += "\n\n";
             ++FReport.Questions;
@@ -78,6 +80,27 @@ public:
     }
 
 private:
+    // Short and numerical answers are plain text: some cannot be written so
+    // that they read back as they are (reported, the question left out).
+    bool Writable(const TExchangeQuestion& question)
+    {
+        for (const TExchangeAnswer& answer : question.Answers) {
+            std::string plain = OneLine(ReduceHtml(answer.Html).Plain);
+            std::string why;
+            if (question.Kind == TExchangeKind::ShortAnswer &&
+                plain.find("->") != std::string::npos)
+                why = "“ enthält „->“, das GIFT als Zuordnung liest.";
+            else if (question.Kind == TExchangeKind::Numerical && !ParseNumber(plain))
+                why = "“ ist keine Zahl, die GIFT schreiben kann.";
+            if (!why.empty()) {
+                FReport.Leave(ExportLabel(question) + ": Die Antwort „" + StartOfText(plain, 40) +
+                              why);
+                return false;
+            }
+        }
+        return true;
+    }
+
     void WriteQuestion(const TExchangeQuestion& question, std::string& out)
     {
         const std::string label = ExportLabel(question);
@@ -93,9 +116,12 @@ private:
         bool html = false, reduced = false, pictures = !question.Files.empty();
         for (const std::string* text : texts) {
             const THtmlReduction& r = FReductions.emplace(text, ReduceHtml(*text)).first->second;
-            // "->" in an answer would make a matching question: HTML writes "-&gt;".
-            html = html || r.Formatted || LooksLikeHtml(r.Plain) ||
-                   (text != &question.QuestionHtml && r.Plain.find("->") != std::string::npos);
+            // "->" in an answer would make a matching question, "%" at its
+            // start a weight: HTML writes them as "-&gt;" and "&#37;".
+            bool answer = text != &question.QuestionHtml;
+            html =
+                html || r.Formatted || LooksLikeHtml(r.Plain) ||
+                (answer && (r.Plain.find("->") != std::string::npos || r.Plain.rfind('%', 0) == 0));
             reduced = reduced || r.Reduced;
             pictures = pictures || r.Pictures;
         }
@@ -150,9 +176,12 @@ private:
             for (size_t i = 0; i < question.Answers.size(); ++i) {
                 const TExchangeAnswer& answer = question.Answers[i];
                 double fraction = RoundFraction(answer.Fraction, int(i + 1), label, FReport);
-                answers += fraction == 100 ? " =" : " =%" + FractionText(fraction) + "%";
-                answers += GiftEscape(OneLine(ReduceHtml(answer.Html).Plain)) +
-                           Feedback(answer.FeedbackHtml);
+                std::string plain = OneLine(ReduceHtml(answer.Html).Plain);
+                // A text that starts with "%" needs its weight written.
+                answers += fraction == 100 && plain.rfind('%', 0) != 0
+                               ? " ="
+                               : " =%" + FractionText(fraction) + "%";
+                answers += GiftEscape(plain) + Feedback(answer.FeedbackHtml);
             }
             break;
         case TExchangeKind::Numerical:
@@ -212,6 +241,8 @@ private:
             text = text.substr(3, text.size() - 7);
         for (size_t at = 0; (at = text.find("->", at)) != std::string::npos;)
             text.replace(at + 1, 1, "&gt;");
+        if (inner && !text.empty() && text.front() == '%')
+            text.replace(0, 1, "&#37;");
         return GiftEscape(text);
     }
 

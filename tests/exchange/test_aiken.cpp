@@ -128,4 +128,36 @@ TEST(Aiken, WritesOnlyQuestionsWithOneRightAnswer)
     }
 }
 
+TEST(Aiken, QuestionTextsThatAikenWouldMisreadAreReported)
+{
+    struct {
+        std::string Html;
+        std::string LeftOut;
+    } cases[] = {
+        {"<p><img src=\"a.png\"></p>",
+         "Aufgabe 1 „T“: Ohne Fragetext kann Aiken die Frage nicht aufnehmen."},
+        {"<p>B) sieht aus wie eine Antwort</p>",
+         "Aufgabe 1 „T“: Der Fragetext beginnt wie eine Zeile der Antworten; Aiken kann ihn "
+         "nicht aufnehmen."},
+        {"<p>ANSWER: A</p>", "Aufgabe 1 „T“: Der Fragetext beginnt wie eine Zeile der "
+                             "Antworten; Aiken kann ihn nicht aufnehmen."},
+    };
+    for (const auto& c : cases) {
+        TExchangeSet set;
+        TExchangeQuestion question;
+        question.Kind = TExchangeKind::MultipleChoice;
+        question.Title = "T";
+        question.Label = "Aufgabe 1 „T“";
+        question.QuestionHtml = c.Html;
+        question.Answers = {SampleAnswer("ja", 100), SampleAnswer("nein", 0)};
+        set.Questions.push_back(question);
+        TExchangeReport report;
+        std::string aiken = WriteAiken(set, report);
+        EXPECT_EQ(aiken, "");
+        EXPECT_EQ(report.Questions, 0);
+        ASSERT_FALSE(report.LeftOut.empty());
+        EXPECT_EQ(report.LeftOut.front(), c.LeftOut);
+    }
+}
+
 } // namespace

@@ -239,4 +239,55 @@ TEST(Gift, RoundTripKeepsWhatGiftCarriesAndReportsTheRest)
               std::string::npos);
 }
 
+TEST(Gift, AnswersThatGiftWouldMisreadAreWrittenSafelyOrReported)
+{
+    struct {
+        TExchangeKind Kind;
+        std::vector<TExchangeAnswer> Answers;
+        std::string LeftOut; // empty: written and read back unchanged
+    } cases[] = {
+        {TExchangeKind::MultipleChoice, {SampleAnswer("a -&gt; b", 100), SampleAnswer("c", 0)}, ""},
+        {TExchangeKind::MultipleChoice,
+         {SampleAnswer("%50% Rabatt", 100), SampleAnswer("c", 0)},
+         ""},
+        {TExchangeKind::ShortAnswer, {SampleAnswer("%50% Rabatt", 100)}, ""},
+        {TExchangeKind::ShortAnswer,
+         {SampleAnswer("a -&gt; b", 100)},
+         "Aufgabe 1 „T“: Die Antwort „a -> b“ enthält „->“, das GIFT als Zuordnung liest."},
+        {TExchangeKind::Numerical,
+         {SampleAnswer("*", 100)},
+         "Aufgabe 1 „T“: Die Antwort „*“ ist keine Zahl, die GIFT schreiben kann."},
+    };
+    for (const auto& c : cases) {
+        TExchangeSet set;
+        TExchangeQuestion question;
+        question.Kind = c.Kind;
+        question.Title = "T";
+        question.Label = "Aufgabe 1 „T“";
+        question.QuestionHtml = "<p>Frage</p>";
+        question.Answers = c.Answers;
+        set.Questions.push_back(question);
+        TExchangeReport report;
+        std::string gift = WriteGift(set, report);
+        TExchangeReport readReport;
+        TExchangeSet back = ReadGift(gift, readReport);
+        if (!c.LeftOut.empty()) {
+            EXPECT_EQ(report.LeftOut, std::vector<std::string>{c.LeftOut});
+            EXPECT_EQ(report.Questions, 0);
+            EXPECT_TRUE(back.Questions.empty()) << gift;
+            continue;
+        }
+        EXPECT_TRUE(report.LeftOut.empty() && readReport.LeftOut.empty()) << gift;
+        ASSERT_EQ(back.Questions.size(), 1u) << gift;
+        EXPECT_EQ(back.Questions[0].Kind, c.Kind) << gift;
+        ASSERT_EQ(back.Questions[0].Answers.size(), c.Answers.size()) << gift;
+        for (size_t n = 0; n < c.Answers.size(); ++n) {
+            EXPECT_EQ(HtmlToPlain(back.Questions[0].Answers[n].Html),
+                      HtmlToPlain(c.Answers[n].Html))
+                << gift;
+            EXPECT_EQ(back.Questions[0].Answers[n].Fraction, c.Answers[n].Fraction) << gift;
+        }
+    }
+}
+
 } // namespace
