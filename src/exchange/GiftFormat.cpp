@@ -221,7 +221,7 @@ private:
         }
         if (!Text(question.GeneralFeedbackHtml, true).empty())
             answers += " ####" + Text(question.GeneralFeedbackHtml, true);
-        out += "{" + answers + (answers.empty() || answers.back() == '}' ? "" : " ") + "}";
+        out += "{" + answers + (!answers.empty() && answers.front() == ' ' ? " }" : "}");
     }
 
     // A text in the question's format; `inner` drops the paragraph of a

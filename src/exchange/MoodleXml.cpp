@@ -84,6 +84,8 @@ private:
         FXml.writeStartElement("text");
         if (!mapped.empty())
             FXml.writeCDATA(Q(mapped));
+        else
+            FXml.writeCharacters(QString()); // <text></text> as the platform writes it
         FXml.writeEndElement();
         for (const TExchangeFile* file : files) {
             FXml.writeStartElement("file");
