@@ -67,8 +67,16 @@ std::string WriteAiken(const TExchangeSet& set, TExchangeReport& report)
             continue;
         }
         THtmlReduction text = ReduceHtml(question.QuestionHtml);
+        std::string line = OneLine(text.Plain);
+        if (line.empty() || Choice(line) || AnswerLine(line)) {
+            report.Leave(label + (line.empty() ? ": Ohne Fragetext kann Aiken die Frage nicht "
+                                                 "aufnehmen."
+                                               : ": Der Fragetext beginnt wie eine Zeile der "
+                                                 "Antworten; Aiken kann ihn nicht aufnehmen."));
+            continue;
+        }
         bool pictures = text.Pictures || !question.Files.empty();
-        out += OneLine(text.Plain) + "\n";
+        out += line + "\n";
         char letter = 'A';
         char answer = 'A';
         bool feedback = !ReduceHtml(question.GeneralFeedbackHtml).Plain.empty();
@@ -91,11 +99,11 @@ std::string WriteAiken(const TExchangeSet& set, TExchangeReport& report)
         ++report.Questions;
     }
     if (unmarked > 0)
-        report.Leave("Titel, Kategorien, Schwierigkeitsgrade und Bereiche kann Aiken nicht "
-                     "aufnehmen (" +
-                     std::string(unmarked == 1 ? "1 Aufgabe" : std::to_string(unmarked) +
-                                                                   " Aufgaben") +
-                     ").");
+        report.Leave(
+            "Titel, Kategorien, Schwierigkeitsgrade und Bereiche kann Aiken nicht "
+            "aufnehmen (" +
+            std::string(unmarked == 1 ? "1 Aufgabe" : std::to_string(unmarked) + " Aufgaben") +
+            ").");
     return out;
 }
 
@@ -137,8 +145,8 @@ TExchangeSet ReadAiken(std::string_view data, TExchangeReport& report)
                 fail(line, "Die Frage „" + StartOfText(text, 40) + "“ hat keine Antworten.");
             std::string letter = *answer;
             auto right = std::find_if(choices.begin(), choices.end(), [&](const auto& c) {
-                return letter.size() == 1 && std::toupper(static_cast<unsigned char>(letter[0])) ==
-                                                 c.first;
+                return letter.size() == 1 &&
+                       std::toupper(static_cast<unsigned char>(letter[0])) == c.first;
             });
             if (right == choices.end())
                 fail(line, "Die Antwort „" + letter + "“ nennt keine der Antwortmöglichkeiten.");
@@ -162,8 +170,8 @@ TExchangeSet ReadAiken(std::string_view data, TExchangeReport& report)
         } else if (!choices.empty()) {
             missingAnswer();
         } else if (choice) {
-            fail(line, "Vor der Antwort „" + std::string(1, choice->first) +
-                           ")“ steht keine Frage.");
+            fail(line,
+                 "Vor der Antwort „" + std::string(1, choice->first) + ")“ steht keine Frage.");
         } else {
             if (start == 0)
                 start = line;

@@ -46,9 +46,9 @@ std::vector<std::string> SplitCategoryPath(std::string_view path);
 
 // Calls `map` with the (entity-decoded) src of every <img> and replaces the
 // attribute by the HTML-escaped result where it returns a value.
-std::string MapPictureSources(std::string_view html,
-                              const std::function<std::optional<std::string>(
-                                  const std::string& source)>& map);
+std::string
+MapPictureSources(std::string_view html,
+                  const std::function<std::optional<std::string>(const std::string& source)>& map);
 // Percent-encoding of a file name for a URL path and back.
 std::string UrlEncodeName(std::string_view name);
 std::string UrlDecodeName(std::string_view name);

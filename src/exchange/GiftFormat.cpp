@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <map>
 #include <optional>
 
 // Text in GIFT files: a question whose texts carry inline formatting (bold,
@@ -62,6 +63,8 @@ public:
                 out += "$CATEGORY: " + OneLine(CategoryPath(question.Category)) + "\n\n";
             first = false;
             category = question.Category;
+            if (!Writable(question))
+                continue;
             WriteQuestion(question, out);
             out += "\n\n";
             ++FReport.Questions;
@@ -69,34 +72,56 @@ public:
                 ++unmarked;
         }
         if (unmarked > 0)
-            FReport.Leave("Schwierigkeitsgrade und Bereiche kann GIFT nicht aufnehmen (" +
-                          std::string(unmarked == 1 ? "1 Aufgabe" : std::to_string(unmarked) +
-                                                                        " Aufgaben") +
-                          ").");
+            FReport.Leave(
+                "Schwierigkeitsgrade und Bereiche kann GIFT nicht aufnehmen (" +
+                std::string(unmarked == 1 ? "1 Aufgabe" : std::to_string(unmarked) + " Aufgaben") +
+                ").");
         return out;
     }
 
 private:
+    // Short and numerical answers are plain text: some cannot be written so
+    // that they read back as they are (reported, the question left out).
+    bool Writable(const TExchangeQuestion& question)
+    {
+        for (const TExchangeAnswer& answer : question.Answers) {
+            std::string plain = OneLine(ReduceHtml(answer.Html).Plain);
+            std::string why;
+            if (question.Kind == TExchangeKind::ShortAnswer &&
+                plain.find("->") != std::string::npos)
+                why = "“ enthält „->“, das GIFT als Zuordnung liest.";
+            else if (question.Kind == TExchangeKind::Numerical && !ParseNumber(plain))
+                why = "“ ist keine Zahl, die GIFT schreiben kann.";
+            if (!why.empty()) {
+                FReport.Leave(ExportLabel(question) + ": Die Antwort „" + StartOfText(plain, 40) +
+                              why);
+                return false;
+            }
+        }
+        return true;
+    }
+
     void WriteQuestion(const TExchangeQuestion& question, std::string& out)
     {
         const std::string label = ExportLabel(question);
         // Decide the format from all texts of the question.
-        std::vector<std::string_view> texts = {question.QuestionHtml,
-                                               question.GeneralFeedbackHtml};
-        for (const TExchangeAnswer& answer : question.Answers)
-            if (question.Kind == TExchangeKind::MultipleChoice) {
-                texts.push_back(answer.Html);
-                texts.push_back(answer.FeedbackHtml);
-            } else {
-                texts.push_back(answer.FeedbackHtml);
-            }
+        FReductions.clear();
+        std::vector<const std::string*> texts = {&question.QuestionHtml,
+                                                 &question.GeneralFeedbackHtml};
+        for (const TExchangeAnswer& answer : question.Answers) {
+            if (question.Kind == TExchangeKind::MultipleChoice)
+                texts.push_back(&answer.Html);
+            texts.push_back(&answer.FeedbackHtml);
+        }
         bool html = false, reduced = false, pictures = !question.Files.empty();
-        for (std::string_view text : texts) {
-            THtmlReduction r = ReduceHtml(text);
-            // "->" in an answer would make a matching question: HTML writes "-&gt;".
-            html = html || r.Formatted || LooksLikeHtml(r.Plain) ||
-                   (text.data() != question.QuestionHtml.data() &&
-                    r.Plain.find("->") != std::string::npos);
+        for (const std::string* text : texts) {
+            const THtmlReduction& r = FReductions.emplace(text, ReduceHtml(*text)).first->second;
+            // "->" in an answer would make a matching question, "%" at its
+            // start a weight: HTML writes them as "-&gt;" and "&#37;".
+            bool answer = text != &question.QuestionHtml;
+            html =
+                html || r.Formatted || LooksLikeHtml(r.Plain) ||
+                (answer && (r.Plain.find("->") != std::string::npos || r.Plain.rfind('%', 0) == 0));
             reduced = reduced || r.Reduced;
             pictures = pictures || r.Pictures;
         }
@@ -105,8 +130,7 @@ private:
         if (pictures)
             FReport.Leave(label + ": Bilder kann GIFT nicht aufnehmen.");
         if (reduced)
-            FReport.Convert(label +
-                            ": Listen, Tabellen und Verweise wurden zu einfachem Text.");
+            FReport.Convert(label + ": Listen, Tabellen und Verweise wurden zu einfachem Text.");
 
         out += "::" + GiftEscape(OneLine(question.Title)) + "::";
         std::string text = Text(question.QuestionHtml, false);
@@ -122,7 +146,7 @@ private:
         std::string answers;
         switch (question.Kind) {
         case TExchangeKind::Description:
-            if (!ReduceHtml(question.GeneralFeedbackHtml).Plain.empty())
+            if (!Text(question.GeneralFeedbackHtml, true).empty())
                 FReport.Leave(label + ": Die allgemeine Rückmeldung einer Beschreibung kann "
                                       "GIFT nicht aufnehmen.");
             return;
@@ -152,9 +176,12 @@ private:
             for (size_t i = 0; i < question.Answers.size(); ++i) {
                 const TExchangeAnswer& answer = question.Answers[i];
                 double fraction = RoundFraction(answer.Fraction, int(i + 1), label, FReport);
-                answers += fraction == 100 ? " =" : " =%" + FractionText(fraction) + "%";
-                answers += GiftEscape(OneLine(ReduceHtml(answer.Html).Plain)) +
-                           Feedback(answer.FeedbackHtml);
+                std::string plain = OneLine(ReduceHtml(answer.Html).Plain);
+                // A text that starts with "%" needs its weight written.
+                answers += fraction == 100 && plain.rfind('%', 0) != 0
+                               ? " ="
+                               : " =%" + FractionText(fraction) + "%";
+                answers += GiftEscape(plain) + Feedback(answer.FeedbackHtml);
             }
             break;
         case TExchangeKind::Numerical:
@@ -192,16 +219,20 @@ private:
             break;
         }
         }
-        if (!ReduceHtml(question.GeneralFeedbackHtml).Plain.empty())
+        if (!Text(question.GeneralFeedbackHtml, true).empty())
             answers += " ####" + Text(question.GeneralFeedbackHtml, true);
-        out += "{" + answers + (answers.empty() || answers.back() == '}' ? "" : " ") + "}";
+        out += "{" + answers + (!answers.empty() && answers.front() == ' ' ? " }" : "}");
     }
 
     // A text in the question's format; `inner` drops the paragraph of a
     // text that has only one (answers, feedback).
-    std::string Text(std::string_view html, bool inner) const
+    std::string Text(const std::string& html, bool inner) const
     {
-        THtmlReduction r = ReduceHtml(html);
+        auto known = FReductions.find(&html);
+        THtmlReduction own;
+        if (known == FReductions.end())
+            own = ReduceHtml(html);
+        const THtmlReduction& r = known != FReductions.end() ? known->second : own;
         if (!FHtml)
             return GiftEscape(r.Plain);
         std::string text = r.Html;
@@ -210,10 +241,12 @@ private:
             text = text.substr(3, text.size() - 7);
         for (size_t at = 0; (at = text.find("->", at)) != std::string::npos;)
             text.replace(at + 1, 1, "&gt;");
+        if (inner && !text.empty() && text.front() == '%')
+            text.replace(0, 1, "&#37;");
         return GiftEscape(text);
     }
 
-    std::string Feedback(std::string_view html, bool always = false) const
+    std::string Feedback(const std::string& html, bool always = false) const
     {
         std::string text = Text(html, true);
         if (text.empty() && !always)
@@ -223,6 +256,8 @@ private:
 
     TExchangeReport& FReport;
     bool FHtml = false;
+    // The texts of the question being written, reduced once.
+    std::map<const std::string*, THtmlReduction> FReductions;
 };
 
 // ------------------------------------------------------------------ reading
@@ -365,7 +400,8 @@ private:
         if (start != std::string_view::npos && text.substr(start, 2) == "::") {
             size_t close = FindUnescaped(text, "::", start + 2);
             if (close != std::string_view::npos) {
-                question.Title = Trim(OneLine(GiftUnescape(text.substr(start + 2, close - start - 2))));
+                question.Title =
+                    Trim(OneLine(GiftUnescape(text.substr(start + 2, close - start - 2))));
                 start = close + 2;
             } else {
                 start += 2;
@@ -388,8 +424,8 @@ private:
                 Fail(offset + open, "Die Klammer „{“ wird nicht geschlossen.");
         }
         std::string_view before = text.substr(start, std::min(open, text.size()) - start);
-        std::string_view after = open == std::string_view::npos ? std::string_view()
-                                                                : text.substr(close + 1);
+        std::string_view after =
+            open == std::string_view::npos ? std::string_view() : text.substr(close + 1);
         // Format mark.
         TGiftTextFormat format = TGiftTextFormat::Auto;
         size_t mark = before.find_first_not_of(" \t\n");
@@ -415,12 +451,14 @@ private:
             size_t moreClose = FindUnescaped(trailing, "}");
             if (more != std::string::npos || moreClose != std::string::npos) {
                 size_t at = FindUnescaped(text, more != std::string::npos ? "{" : "}", close + 1);
-                if (more == std::string::npos || FindUnescaped(trailing, "}", more) == std::string::npos)
+                if (more == std::string::npos ||
+                    FindUnescaped(trailing, "}", more) == std::string::npos)
                     Fail(offset + at, more == std::string::npos
                                           ? "Die Klammer „}“ schließt keine geöffnete."
                                           : "Die Klammer „{“ wird nicht geschlossen.");
-                Leave(question, before, format, "Mehrere Antwortblöcke in einer Frage werden "
-                                                "nicht unterstützt.");
+                Leave(question, before, format,
+                      "Mehrere Antwortblöcke in einer Frage werden "
+                      "nicht unterstützt.");
                 return;
             }
             questionText = Trim(questionText) + " _____ " + trailing;

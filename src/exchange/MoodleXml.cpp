@@ -66,21 +66,26 @@ private:
                            const std::vector<const TExchangeFile*>& extra = {})
     {
         std::vector<const TExchangeFile*> files;
-        std::string mapped = MapPictureSources(
-            html, [&](const std::string& source) -> std::optional<std::string> {
-                const TExchangeFile* file = FindExchangeFile(question, source);
-                if (!file)
-                    return std::nullopt;
-                if (std::find(files.begin(), files.end(), file) == files.end())
-                    files.push_back(file);
-                return PluginFile + UrlEncodeName(file->Name);
-            });
+        std::string mapped =
+            question.Files.empty()
+                ? html
+                : MapPictureSources(
+                      html, [&](const std::string& source) -> std::optional<std::string> {
+                          const TExchangeFile* file = FindExchangeFile(question, source);
+                          if (!file)
+                              return std::nullopt;
+                          if (std::find(files.begin(), files.end(), file) == files.end())
+                              files.push_back(file);
+                          return PluginFile + UrlEncodeName(file->Name);
+                      });
         for (const TExchangeFile* file : extra)
             if (std::find(files.begin(), files.end(), file) == files.end())
                 files.push_back(file);
         FXml.writeStartElement("text");
         if (!mapped.empty())
             FXml.writeCDATA(Q(mapped));
+        else
+            FXml.writeCharacters(QString()); // <text></text> as the platform writes it
         FXml.writeEndElement();
         for (const TExchangeFile* file : files) {
             FXml.writeStartElement("file");
@@ -93,8 +98,7 @@ private:
         }
     }
 
-    void WriteRichText(const char* name, const std::string& html,
-                       const TExchangeQuestion& question,
+    void WriteRichText(const char* name, const std::string& html, const TExchangeQuestion& question,
                        const std::vector<const TExchangeFile*>& extra = {})
     {
         FXml.writeStartElement(name);
@@ -132,6 +136,9 @@ private:
     // question text.
     static std::vector<const TExchangeFile*> UnshownFiles(const TExchangeQuestion& question)
     {
+        std::vector<const TExchangeFile*> files;
+        if (question.Files.empty())
+            return files;
         std::vector<std::string> shown;
         auto collect = [&](const std::string& html) {
             MapPictureSources(html, [&](const std::string& source) -> std::optional<std::string> {
@@ -146,7 +153,6 @@ private:
             collect(answer.Html);
             collect(answer.FeedbackHtml);
         }
-        std::vector<const TExchangeFile*> files;
         for (const TExchangeFile& file : question.Files)
             if (std::find(shown.begin(), shown.end(), file.Name) == shown.end())
                 files.push_back(&file);
@@ -204,11 +210,11 @@ private:
         case TExchangeKind::TrueFalse: {
             // The platform's answers are "true" and "false" in this order.
             for (bool value : {true, false}) {
-                auto it = std::find_if(
-                    question.Answers.begin(), question.Answers.end(),
-                    [&](const TExchangeAnswer& a) {
-                        return ReduceHtml(a.Html).Plain == (value ? "Wahr" : "Falsch");
-                    });
+                auto it =
+                    std::find_if(question.Answers.begin(), question.Answers.end(),
+                                 [&](const TExchangeAnswer& a) {
+                                     return ReduceHtml(a.Html).Plain == (value ? "Wahr" : "Falsch");
+                                 });
                 TExchangeAnswer answer = it != question.Answers.end() ? *it : TExchangeAnswer{};
                 std::string plain = value ? "true" : "false";
                 WriteAnswer(answer, answer.Fraction > 0 ? 100 : 0, &plain, question);
@@ -270,7 +276,7 @@ struct TXmlElement {
     }
     std::string Attribute(QStringView name) const
     {
-        return Attributes.value(QString()/*namespace*/, name.toString()).toString().toStdString();
+        return Attributes.value(name.toString()).toString().toStdString();
     }
 };
 
@@ -351,9 +357,12 @@ private:
             const char* Name;
             TExchangeKind Kind;
         } static const Kinds[] = {
-            {"multichoice", TExchangeKind::MultipleChoice}, {"essay", TExchangeKind::Text},
-            {"description", TExchangeKind::Description},    {"shortanswer", TExchangeKind::ShortAnswer},
-            {"numerical", TExchangeKind::Numerical},        {"truefalse", TExchangeKind::TrueFalse},
+            {"multichoice", TExchangeKind::MultipleChoice},
+            {"essay", TExchangeKind::Text},
+            {"description", TExchangeKind::Description},
+            {"shortanswer", TExchangeKind::ShortAnswer},
+            {"numerical", TExchangeKind::Numerical},
+            {"truefalse", TExchangeKind::TrueFalse},
         };
         const auto* kind = std::find_if(std::begin(Kinds), std::end(Kinds),
                                         [&](const auto& k) { return type == k.Name; });
@@ -376,8 +385,7 @@ private:
             question.AnswerHtml = RichText(element.Child(u"graderinfo"), question);
             std::string template_ = RichText(element.Child(u"responsetemplate"), question);
             if (!ReduceHtml(template_).Plain.empty())
-                FReport.Leave(question.Label +
-                              ": Die Antwortvorlage wird nicht übernommen.");
+                FReport.Leave(question.Label + ": Die Antwortvorlage wird nicht übernommen.");
         }
         if (const TXmlElement* tags = element.Child(u"tags"))
             for (const TXmlElement& tag : tags->Children)
@@ -408,9 +416,9 @@ private:
         no.Html = "Falsch";
         for (const TExchangeAnswer& answer : question.Answers) {
             QString text = QString::fromStdString(DecodeHtmlEntities(answer.Html)).trimmed();
-            TExchangeAnswer* target = text.compare(u"true", Qt::CaseInsensitive) == 0 ? &yes
+            TExchangeAnswer* target = text.compare(u"true", Qt::CaseInsensitive) == 0    ? &yes
                                       : text.compare(u"false", Qt::CaseInsensitive) == 0 ? &no
-                                                                                          : nullptr;
+                                                                                         : nullptr;
             if (target) {
                 target->Fraction = answer.Fraction;
                 target->FeedbackHtml = answer.FeedbackHtml;
@@ -479,10 +487,9 @@ private:
                     break;
                 }
                 size_t dot = original.rfind('.');
-                file.Name = dot == std::string::npos
-                                ? original + "-" + std::to_string(n)
-                                : original.substr(0, dot) + "-" + std::to_string(n) +
-                                      original.substr(dot);
+                file.Name = dot == std::string::npos ? original + "-" + std::to_string(n)
+                                                     : original.substr(0, dot) + "-" +
+                                                           std::to_string(n) + original.substr(dot);
             }
             std::string name = file.Name.empty() ? original : file.Name;
             if (name != original)
@@ -490,18 +497,21 @@ private:
             if (!file.Name.empty())
                 question.Files.push_back(std::move(file));
         }
-        return MapPictureSources(html, [&](const std::string& source) -> std::optional<std::string> {
-            if (source.compare(0, std::strlen(PluginFile), PluginFile) != 0)
-                return std::nullopt;
-            std::string name = UrlDecodeName(source.substr(std::strlen(PluginFile)));
-            size_t slash = name.rfind('/');
-            if (slash != std::string::npos)
-                name = name.substr(slash + 1);
-            for (const auto& [from, to] : renamed)
-                if (from == name)
-                    return to;
-            return name;
-        });
+        if (html.find(PluginFile) == std::string::npos)
+            return html;
+        return MapPictureSources(
+            html, [&](const std::string& source) -> std::optional<std::string> {
+                if (source.compare(0, std::strlen(PluginFile), PluginFile) != 0)
+                    return std::nullopt;
+                std::string name = UrlDecodeName(source.substr(std::strlen(PluginFile)));
+                size_t slash = name.rfind('/');
+                if (slash != std::string::npos)
+                    name = name.substr(slash + 1);
+                for (const auto& [from, to] : renamed)
+                    if (from == name)
+                        return to;
+                return name;
+            });
     }
 
     TExchangeReport& FReport;

@@ -11,17 +11,16 @@
 inline std::string SamplePng()
 {
     static const unsigned char bytes[] = {
-        0x89, 0x50, 0x4e, 0x47, 0x0d, 0x0a, 0x1a, 0x0a, 0x00, 0x00, 0x00, 0x0d, 0x49, 0x48,
-        0x44, 0x52, 0x00, 0x00, 0x00, 0x02, 0x00, 0x00, 0x00, 0x02, 0x08, 0x02, 0x00, 0x00,
-        0x00, 0xfd, 0xd4, 0x9a, 0x73, 0x00, 0x00, 0x00, 0x10, 0x49, 0x44, 0x41, 0x54, 0x78,
-        0x9c, 0x63, 0xf8, 0xcf, 0xc0, 0x00, 0x44, 0x0c, 0x10, 0x0a, 0x00, 0x1f, 0xee, 0x03,
-        0xfd, 0x8b, 0x5f, 0x14, 0xd4, 0x00, 0x00, 0x00, 0x00, 0x49, 0x45, 0x4e, 0x44, 0xae,
-        0x42, 0x60, 0x82};
+        0x89, 0x50, 0x4e, 0x47, 0x0d, 0x0a, 0x1a, 0x0a, 0x00, 0x00, 0x00, 0x0d, 0x49, 0x48, 0x44,
+        0x52, 0x00, 0x00, 0x00, 0x02, 0x00, 0x00, 0x00, 0x02, 0x08, 0x02, 0x00, 0x00, 0x00, 0xfd,
+        0xd4, 0x9a, 0x73, 0x00, 0x00, 0x00, 0x10, 0x49, 0x44, 0x41, 0x54, 0x78, 0x9c, 0x63, 0xf8,
+        0xcf, 0xc0, 0x00, 0x44, 0x0c, 0x10, 0x0a, 0x00, 0x1f, 0xee, 0x03, 0xfd, 0x8b, 0x5f, 0x14,
+        0xd4, 0x00, 0x00, 0x00, 0x00, 0x49, 0x45, 0x4e, 0x44, 0xae, 0x42, 0x60, 0x82};
     return std::string(reinterpret_cast<const char*>(bytes), sizeof bytes);
 }
 
-inline TExchangeAnswer SampleAnswer(std::string html, double fraction,
-                                    std::string feedback = {}, double tolerance = 0)
+inline TExchangeAnswer SampleAnswer(std::string html, double fraction, std::string feedback = {},
+                                    double tolerance = 0)
 {
     TExchangeAnswer answer;
     answer.Html = std::move(html);
@@ -64,16 +63,14 @@ inline TExchangeSet SampleSet()
     q = add(TExchangeKind::MultipleChoice, "Primzahlen", "<p>Welche Zahlen sind Primzahlen?</p>",
             optics, "1.1.2");
     q->Answers = {SampleAnswer("2", 50), SampleAnswer("3", 50), SampleAnswer("4", 0)};
-    q = add(TExchangeKind::Text, "Newton", "<p>Erkläre das <em>erste</em> Gesetz.</p>",
-            mechanics, "1.2.1");
+    q = add(TExchangeKind::Text, "Newton", "<p>Erkläre das <em>erste</em> Gesetz.</p>", mechanics,
+            "1.2.1");
     q->AnswerHtml = "<p>Trägheit: ein Körper bleibt in Ruhe.</p>";
     add(TExchangeKind::Description, "Hinweis", "<p>Die folgenden Fragen: Kräfte.</p>", mechanics,
         "1.2.2");
-    q = add(TExchangeKind::ShortAnswer, "Einheit", "<p>Einheit der Kraft?</p>", mechanics,
-            "1.2.3");
+    q = add(TExchangeKind::ShortAnswer, "Einheit", "<p>Einheit der Kraft?</p>", mechanics, "1.2.3");
     q->Answers = {SampleAnswer("Newton", 100), SampleAnswer("N", 50)};
-    q = add(TExchangeKind::Numerical, "Erdbeschleunigung", "<p>g in m/s²?</p>", mechanics,
-            "1.2.4");
+    q = add(TExchangeKind::Numerical, "Erdbeschleunigung", "<p>g in m/s²?</p>", mechanics, "1.2.4");
     q->Answers = {SampleAnswer("9.81", 100, "", 0.05)};
     q = add(TExchangeKind::TrueFalse, "Masse", "<p>Masse ist ortsabhängig.</p>", mechanics,
             "1.2.5");

@@ -34,10 +34,14 @@ TEST(Aiken, ReadsTheFormatsVariants)
         std::vector<std::string> Answers;
         size_t Right;
     } expected[] = {
-        {"Welche Farbe hat der Himmel?", "<p>Welche Farbe hat der Himmel?</p>",
-         {"Rot", "Blau", "Grün"}, 1},
-        {"Welches Tier bellt?", "<p>Welches Tier bellt?</p><p>Es ist ein Haustier.</p>",
-         {"Katze", "Hund"}, 1},
+        {"Welche Farbe hat der Himmel?",
+         "<p>Welche Farbe hat der Himmel?</p>",
+         {"Rot", "Blau", "Grün"},
+         1},
+        {"Welches Tier bellt?",
+         "<p>Welches Tier bellt?</p><p>Es ist ein Haustier.</p>",
+         {"Katze", "Hund"},
+         1},
         {"Was ist 1 + 1?", "<p>Was ist 1 + 1?</p>", {"1", "2 &amp; 3 &lt; 4"}, 0},
     };
     for (size_t i = 0; i < set.Questions.size(); ++i) {
@@ -121,6 +125,38 @@ TEST(Aiken, WritesOnlyQuestionsWithOneRightAnswer)
     for (size_t n = 0; n < 3; ++n) {
         EXPECT_EQ(HtmlToPlain(q.Answers[n].Html), HtmlToPlain(set.Questions[0].Answers[n].Html));
         EXPECT_EQ(q.Answers[n].Fraction, set.Questions[0].Answers[n].Fraction);
+    }
+}
+
+TEST(Aiken, QuestionTextsThatAikenWouldMisreadAreReported)
+{
+    struct {
+        std::string Html;
+        std::string LeftOut;
+    } cases[] = {
+        {"<p><img src=\"a.png\"></p>",
+         "Aufgabe 1 „T“: Ohne Fragetext kann Aiken die Frage nicht aufnehmen."},
+        {"<p>B) sieht aus wie eine Antwort</p>",
+         "Aufgabe 1 „T“: Der Fragetext beginnt wie eine Zeile der Antworten; Aiken kann ihn "
+         "nicht aufnehmen."},
+        {"<p>ANSWER: A</p>", "Aufgabe 1 „T“: Der Fragetext beginnt wie eine Zeile der "
+                             "Antworten; Aiken kann ihn nicht aufnehmen."},
+    };
+    for (const auto& c : cases) {
+        TExchangeSet set;
+        TExchangeQuestion question;
+        question.Kind = TExchangeKind::MultipleChoice;
+        question.Title = "T";
+        question.Label = "Aufgabe 1 „T“";
+        question.QuestionHtml = c.Html;
+        question.Answers = {SampleAnswer("ja", 100), SampleAnswer("nein", 0)};
+        set.Questions.push_back(question);
+        TExchangeReport report;
+        std::string aiken = WriteAiken(set, report);
+        EXPECT_EQ(aiken, "");
+        EXPECT_EQ(report.Questions, 0);
+        ASSERT_FALSE(report.LeftOut.empty());
+        EXPECT_EQ(report.LeftOut.front(), c.LeftOut);
     }
 }
 

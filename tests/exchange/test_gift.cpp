@@ -118,9 +118,9 @@ TEST(Gift, ReadsEverySyntaxOfTheDocumentation)
               std::vector<std::string>{"Frage 11 „Der Berliner Mauerfall war _____ ein "
                                        "Wendepunkt.“: Die Lücke des Lückentexts steht als "
                                        "„_____“ im Fragetext."});
-    EXPECT_EQ(report.LeftOut, std::vector<std::string>{
-                                  "Frage 14 „Zuordnung“: Zuordnungsfragen werden nicht "
-                                  "unterstützt."});
+    EXPECT_EQ(report.LeftOut,
+              std::vector<std::string>{"Frage 14 „Zuordnung“: Zuordnungsfragen werden nicht "
+                                       "unterstützt."});
 }
 
 TEST(Gift, UnbalancedBracesGiveTheirLine)
@@ -147,8 +147,8 @@ TEST(Gift, UnbalancedBracesGiveTheirLine)
 
 TEST(Gift, SpecialCharactersSurviveEscaping)
 {
-    const char* texts[] = {"a ~ b = c # d { e } f : g \\ h", "Pfeil -> hin", "::doppelt::",
-                           "Prozent %50% und // kein Kommentar", "[html] als Text"};
+    const char* texts[] = {"a ~ b = c # d { e } f : g \\ h", "Pfeil -> hin",
+                           "::doppelt::", "Prozent %50% und // kein Kommentar", "[html] als Text"};
     for (const char* text : texts) {
         TExchangeSet set;
         TExchangeQuestion question;
@@ -177,8 +177,7 @@ TEST(Gift, WritesPlainTextOrReducedHtml)
         {"<p>Nur Text &amp; mehr</p><p>zweiter</p>", "Nur Text & mehr\\nzweiter"},
         {"<p>Ein <strong>fettes</strong> Wort<br>und <sub>2</sub></p>",
          "[html]<p>Ein <strong>fettes</strong> Wort<br>und <sub>2</sub></p>"},
-        {"<ul><li>eins</li><li><em>zwei</em></li></ul>",
-         "[html]<p>eins</p><p><em>zwei</em></p>"},
+        {"<ul><li>eins</li><li><em>zwei</em></li></ul>", "[html]<p>eins</p><p><em>zwei</em></p>"},
         {"<p>a &lt;b&gt; c</p>", "[html]<p>a &lt;b&gt; c</p>"},
     };
     for (const auto& c : cases) {
@@ -206,8 +205,7 @@ TEST(Gift, RoundTripKeepsWhatGiftCarriesAndReportsTheRest)
                   "Aufgabe 1.1.1 „Brennweite“: Bilder kann GIFT nicht aufnehmen.",
                   "Aufgabe 1.2.1 „Newton“: Die Musterlösung kann GIFT nicht aufnehmen.",
                   "Schwierigkeitsgrade und Bereiche kann GIFT nicht aufnehmen (1 Aufgabe)."}));
-    EXPECT_EQ(gift.rfind("// Physik\n\n$CATEGORY: $course$/top/Physik/Optik/Linsen//Spiegel\n",
-                         0),
+    EXPECT_EQ(gift.rfind("// Physik\n\n$CATEGORY: $course$/top/Physik/Optik/Linsen//Spiegel\n", 0),
               0u)
         << gift;
 
@@ -233,13 +231,63 @@ TEST(Gift, RoundTripKeepsWhatGiftCarriesAndReportsTheRest)
         for (size_t n = 0; n < a.Answers.size(); ++n) {
             EXPECT_EQ(Plain(b.Answers[n].Html), Plain(a.Answers[n].Html));
             EXPECT_EQ(b.Answers[n].Tolerance, a.Answers[n].Tolerance);
-            EXPECT_EQ(Plain(b.Answers[n].FeedbackHtml),
-                      Plain(a.Answers[n].FeedbackHtml));
+            EXPECT_EQ(Plain(b.Answers[n].FeedbackHtml), Plain(a.Answers[n].FeedbackHtml));
         }
     }
     // Formatting that GIFT carries stays.
     EXPECT_NE(back.Questions[0].QuestionHtml.find("<strong>Brennweite</strong>"),
               std::string::npos);
+}
+
+TEST(Gift, AnswersThatGiftWouldMisreadAreWrittenSafelyOrReported)
+{
+    struct {
+        TExchangeKind Kind;
+        std::vector<TExchangeAnswer> Answers;
+        std::string LeftOut; // empty: written and read back unchanged
+    } cases[] = {
+        {TExchangeKind::MultipleChoice, {SampleAnswer("a -&gt; b", 100), SampleAnswer("c", 0)}, ""},
+        {TExchangeKind::MultipleChoice,
+         {SampleAnswer("%50% Rabatt", 100), SampleAnswer("c", 0)},
+         ""},
+        {TExchangeKind::ShortAnswer, {SampleAnswer("%50% Rabatt", 100)}, ""},
+        {TExchangeKind::ShortAnswer,
+         {SampleAnswer("a -&gt; b", 100)},
+         "Aufgabe 1 „T“: Die Antwort „a -> b“ enthält „->“, das GIFT als Zuordnung liest."},
+        {TExchangeKind::Numerical,
+         {SampleAnswer("*", 100)},
+         "Aufgabe 1 „T“: Die Antwort „*“ ist keine Zahl, die GIFT schreiben kann."},
+    };
+    for (const auto& c : cases) {
+        TExchangeSet set;
+        TExchangeQuestion question;
+        question.Kind = c.Kind;
+        question.Title = "T";
+        question.Label = "Aufgabe 1 „T“";
+        question.QuestionHtml = "<p>Frage</p>";
+        question.Answers = c.Answers;
+        set.Questions.push_back(question);
+        TExchangeReport report;
+        std::string gift = WriteGift(set, report);
+        TExchangeReport readReport;
+        TExchangeSet back = ReadGift(gift, readReport);
+        if (!c.LeftOut.empty()) {
+            EXPECT_EQ(report.LeftOut, std::vector<std::string>{c.LeftOut});
+            EXPECT_EQ(report.Questions, 0);
+            EXPECT_TRUE(back.Questions.empty()) << gift;
+            continue;
+        }
+        EXPECT_TRUE(report.LeftOut.empty() && readReport.LeftOut.empty()) << gift;
+        ASSERT_EQ(back.Questions.size(), 1u) << gift;
+        EXPECT_EQ(back.Questions[0].Kind, c.Kind) << gift;
+        ASSERT_EQ(back.Questions[0].Answers.size(), c.Answers.size()) << gift;
+        for (size_t n = 0; n < c.Answers.size(); ++n) {
+            EXPECT_EQ(HtmlToPlain(back.Questions[0].Answers[n].Html),
+                      HtmlToPlain(c.Answers[n].Html))
+                << gift;
+            EXPECT_EQ(back.Questions[0].Answers[n].Fraction, c.Answers[n].Fraction) << gift;
+        }
+    }
 }
 
 } // namespace

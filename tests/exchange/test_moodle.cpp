@@ -38,8 +38,8 @@ TEST(MoodleXml, ReadsEveryTypeOfTheDocumentation)
     TExchangeReport report;
     TExchangeSet set = ReadFixtureSet("all_types.xml", report);
     ASSERT_EQ(set.Questions.size(), 7u);
-    const std::vector<std::string> lenses = {"$course$", "top", "Physik",
-                                             "Mechanik und/oder Optik", "Linsen"};
+    const std::vector<std::string> lenses = {"$course$", "top", "Physik", "Mechanik und/oder Optik",
+                                             "Linsen"};
 
     const TExchangeQuestion& focal = set.Questions[0];
     EXPECT_EQ(focal.Kind, TExchangeKind::MultipleChoice);
@@ -227,9 +227,7 @@ TEST(MoodleXml, FractionsRoundToThePlatformsList)
         std::vector<std::string> Converted;
     } cases[] = {
         {{100, 0}, {"100", "0"}, {}},
-        {{100.0 / 3, 100.0 / 3, 100.0 / 3, 0},
-         {"33.33333", "33.33333", "33.33333", "0"},
-         {}},
+        {{100.0 / 3, 100.0 / 3, 100.0 / 3, 0}, {"33.33333", "33.33333", "33.33333", "0"}, {}},
         {{100.0 / 7, 0, -100.0 / 6}, {"14.28571", "0", "-16.66667"}, {}},
         {{47, 52, -2},
          {"50", "50", "0"},
