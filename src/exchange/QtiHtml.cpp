@@ -12,6 +12,10 @@
 
 namespace {
 
+// Deeper nesting gives only its text, so that the work stays linear in the
+// input.
+constexpr size_t MaxNesting = 256;
+
 std::string Lower(std::string_view text)
 {
     std::string out(text);
@@ -183,15 +187,16 @@ private:
     struct TEntry {
         std::string Name; // the HTML element; "" for an implicit paragraph
         bool Written;
+        std::string Nearest = {}; // the innermost written element from here down
     };
 
     // The innermost written element, or "" at the top.
-    std::string Nearest() const
+    std::string Nearest() const { return FStack.empty() ? "" : FStack.back().Nearest; }
+
+    void Push(TEntry entry)
     {
-        for (auto it = FStack.rbegin(); it != FStack.rend(); ++it)
-            if (it->Written)
-                return it->Name.empty() ? "p" : it->Name;
-        return {};
+        entry.Nearest = !entry.Written ? Nearest() : entry.Name.empty() ? "p" : entry.Name;
+        FStack.push_back(std::move(entry));
     }
 
     void Pop()
@@ -214,7 +219,7 @@ private:
         bool needBlock = nearest.empty() ? FBlockFlow : IsOneOf(nearest, {"div", "blockquote"});
         if (needBlock) {
             FXml.writeStartElement("p");
-            FStack.push_back({"", true});
+            Push({"", true});
         }
     }
 
@@ -245,8 +250,11 @@ private:
         }
     }
 
-    void OpenTag(const THtmlTag& tag)
+    void OpenTag(const THtmlTag& original)
     {
+        THtmlTag tag = original;
+        if (FStack.size() >= MaxNesting && !IsOneOf(tag.Name, {"br", "img", "hr"}))
+            tag.Name = "font";
         const std::string& name = tag.Name;
         if (IsBlock(name))
             CloseImplicit();
@@ -296,7 +304,7 @@ private:
         if (tag.SelfClosing || !known) {
             // Unknown elements give their content; an empty element gives nothing.
             if (!tag.SelfClosing)
-                FStack.push_back({name, false});
+                Push({name, false});
             return;
         }
         if (!IsBlock(name))
@@ -321,7 +329,7 @@ private:
                         FXml.writeAttribute(span, QString::fromStdString(value));
                 }
         }
-        FStack.push_back({name, true});
+        Push({name, true});
     }
 
     void CloseTag(const std::string& name)
@@ -368,14 +376,20 @@ bool SafeLink(const std::string& href)
 
 THtmlBuilder::TPlace THtmlBuilder::Place() const
 {
-    for (auto it = FStack.rbegin(); it != FStack.rend(); ++it) {
-        if (it->Tag.empty())
-            continue;
-        if (IsOneOf(it->Tag, {"ul", "ol", "table", "tr"}))
-            return TPlace::Structure;
-        return TPlace::Inline;
-    }
-    return FBlockFlow ? TPlace::Block : TPlace::Inline;
+    if (FStack.empty())
+        return FBlockFlow ? TPlace::Block : TPlace::Inline;
+    return FStack.back().Inside;
+}
+
+void THtmlBuilder::Push(TEntry entry)
+{
+    if (entry.Tag.empty())
+        entry.Inside = Place();
+    else
+        entry.Inside =
+            IsOneOf(entry.Tag, {"ul", "ol", "table", "tr"}) ? TPlace::Structure : TPlace::Inline;
+    entry.Paragraphs = (FStack.empty() ? 0 : FStack.back().Paragraphs) + (entry.Tag == "p");
+    FStack.push_back(std::move(entry));
 }
 
 void THtmlBuilder::Emit(const std::string& tag, const std::string& attributes)
@@ -403,7 +417,7 @@ void THtmlBuilder::EnsureInline()
     if (Place() != TPlace::Block)
         return;
     Emit("p");
-    FStack.push_back({"p", true, FOut.size(), 3});
+    Push({"p", true, FOut.size(), 3});
     FLineStart = true;
     FSpace = false;
 }
@@ -426,10 +440,11 @@ void THtmlBuilder::StartBlock()
 void THtmlBuilder::Open(QStringView qname, const std::vector<THtmlAttribute>& attributes)
 {
     std::string name = Lower(qname.toString().toStdString());
+    if (FStack.size() >= MaxNesting && name != "br")
+        name = "font";
     std::string tag;
     std::string extra;
-    bool inParagraph =
-        std::any_of(FStack.begin(), FStack.end(), [](const TEntry& e) { return e.Tag == "p"; });
+    bool inParagraph = !FStack.empty() && FStack.back().Paragraphs > 0;
     if (IsOneOf(name, {"p", "h1", "h2", "h3", "h4", "h5", "h6", "pre", "address"})) {
         if (!inParagraph) {
             StartBlock();
@@ -481,7 +496,7 @@ void THtmlBuilder::Open(QStringView qname, const std::vector<THtmlAttribute>& at
     size_t before = FOut.size();
     if (!tag.empty())
         Emit(tag, extra);
-    FStack.push_back({tag, false, FOut.size(), FOut.size() - before});
+    Push({tag, false, FOut.size(), FOut.size() - before});
 }
 
 void THtmlBuilder::Close()

@@ -52,13 +52,16 @@ public:
     std::string Finish();
 
 private:
+    enum class TPlace { Inline, Block, Structure };
     struct TEntry {
         std::string Tag; // the element written, empty when it is left out
         bool Implicit = false;
         size_t OpenEnd = 0; // where the output stood behind the start tag
         size_t OpenSize = 0;
+        TPlace Inside = TPlace::Inline; // what may go inside it
+        int Paragraphs = 0;             // paragraphs open down to here
     };
-    enum class TPlace { Inline, Block, Structure };
+    void Push(TEntry entry);
     TPlace Place() const;
     void EnsureInline();
     void CloseImplicit();

@@ -844,12 +844,14 @@ TManifest ReadManifest(const std::string& data)
     QXmlStreamReader xml(QByteArray::fromStdString(data));
     if (!ReadRoot(xml, path) || xml.name() != QLatin1String("manifest"))
         throw ETavError("Die Datei " + Quoted(path) + " ist kein Manifest eines QTI-Pakets.");
-    TResource* resource = nullptr;
+    // The item resource being read, by index (resources may nest in damaged
+    // manifests, and the list grows).
+    std::optional<size_t> resource;
     bool test = false;
     while (!xml.atEnd()) {
         QXmlStreamReader::TokenType token = xml.readNext();
         if (token == QXmlStreamReader::EndElement && xml.name() == QLatin1String("resource")) {
-            resource = nullptr;
+            resource.reset();
             test = false;
         }
         if (token != QXmlStreamReader::StartElement)
@@ -859,20 +861,24 @@ TManifest ReadManifest(const std::string& data)
             std::string type = Attr(xml, "type");
             std::string href = Attr(xml, "href");
             std::optional<std::string> resolved = ResolvePath("", href);
-            if (type.rfind("imsqti_item_xmlv2p", 0) == 0 && resolved) {
-                manifest.Items.push_back({*resolved, {}, {}});
-                resource = &manifest.Items.back();
+            if (type.rfind("imsqti_item_xmlv2p", 0) == 0) {
+                // Without href the first file is the item.
+                manifest.Items.push_back({resolved.value_or(""), {}, {}});
+                resource = manifest.Items.size() - 1;
             } else if (type.rfind("imsqti_test_xmlv2p", 0) == 0 && resolved) {
                 manifest.Tests.push_back(*resolved);
                 test = true;
             }
+        } else if (name == QLatin1String("file") && resource &&
+                   manifest.Items[*resource].Path.empty()) {
+            manifest.Items[*resource].Path = ResolvePath("", Attr(xml, "href")).value_or("");
         } else if (name == QLatin1String("lom")) {
             std::string title;
             std::vector<std::string> keywords;
             ReadLom(xml, title, keywords);
             if (resource) {
-                resource->Title = title;
-                resource->Keywords = keywords;
+                manifest.Items[*resource].Title = title;
+                manifest.Items[*resource].Keywords = keywords;
             } else if (!test && manifest.Title.empty()) {
                 manifest.Title = title;
             }
@@ -880,6 +886,7 @@ TManifest ReadManifest(const std::string& data)
     }
     if (xml.hasError())
         XmlDamaged(xml, path);
+    std::erase_if(manifest.Items, [](const TResource& item) { return item.Path.empty(); });
     return manifest;
 }
 
@@ -1402,8 +1409,11 @@ TExchangeSet ReadQti(std::string_view data, TExchangeReport& report)
             if (!bytes)
                 continue;
             // Only files whose root element is an item.
+            // Other XML, or no XML at all, is passed over.
             QXmlStreamReader xml(QByteArray::fromStdString(*bytes));
-            if (ReadRoot(xml, path) && xml.name() == QLatin1String("assessmentItem"))
+            while (!xml.atEnd() && xml.readNext() != QXmlStreamReader::StartElement) {
+            }
+            if (xml.isStartElement() && xml.name() == QLatin1String("assessmentItem"))
                 items.push_back({path, {}, {}});
         }
     }

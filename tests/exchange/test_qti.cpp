@@ -394,7 +394,8 @@ TEST(QtiPackage, PackageWithoutManifestPicturesAndForeignPaths)
                             {"q/b.xml", withPictures},
                             {"q/bilder/k a.png", png + "x"},
                             {"media/k a.png", png},
-                            {"other.xml", "<quiz/>"}});
+                            {"other.xml", "<quiz/>"},
+                            {"kaputt.xml", std::string("\0\1 kein XML", 12)}});
     TExchangeReport report;
     TExchangeSet set = ReadQti(zip, report);
     ASSERT_EQ(set.Questions.size(), 2u);
@@ -441,6 +442,7 @@ TEST(QtiPackage, TestOrderAndManifestMetadata)
     <resource identifier="r2" type="imsqti_item_xmlv2p0" href="sub/b.xml"><file href="sub/b.xml"/></resource>
     <resource identifier="r3" type="imsqti_item_xmlv2p2" href="c.xml"><file href="c.xml"/></resource>
     <resource identifier="r4" type="webcontent" href="d.xml"><file href="d.xml"/></resource>
+    <resource identifier="r5" type="imsqti_item_xmlv2p1"><file href="e.xml"/></resource>
     <resource identifier="t" type="imsqti_test_xmlv2p1" href="tests/t.xml"><file href="tests/t.xml"/></resource>
   </resources>
 </manifest>)";
@@ -459,6 +461,7 @@ TEST(QtiPackage, TestOrderAndManifestMetadata)
                             {"sub/b.xml", item("b")},
                             {"c.xml", item("c")},
                             {"d.xml", item("d")},
+                            {"e.xml", item("e")},
                             {"tests/t.xml", test}});
     TExchangeReport report;
     TExchangeSet set = ReadQti(zip, report);
@@ -467,7 +470,7 @@ TEST(QtiPackage, TestOrderAndManifestMetadata)
     std::vector<std::string> titles;
     for (const TExchangeQuestion& q : set.Questions)
         titles.push_back(q.Title);
-    EXPECT_EQ(titles, (std::vector<std::string>{"c", "b", "a"}));
+    EXPECT_EQ(titles, (std::vector<std::string>{"c", "b", "a", "e"}));
     EXPECT_EQ(set.Questions[2].Kind, TExchangeKind::Description);
     EXPECT_EQ(set.Questions[2].Difficulty, 12);
     EXPECT_EQ(set.Questions[2].Domains,
@@ -575,6 +578,28 @@ TEST(QtiPackage, WriterReportsWhatThePackageDoesNotCarry)
     ASSERT_EQ(read.Questions[0].Answers.size(), 1u);
     EXPECT_EQ(read.Questions[0].Answers[0].Html, "2.5");
     EXPECT_EQ(Unpack(zip).size(), 2u); // the item and the manifest
+}
+
+TEST(QtiPackage, DeepNestingGivesItsText)
+{
+    std::string deep;
+    for (int i = 0; i < 20000; ++i)
+        deep += "<span><b>";
+    deep += "tief";
+    for (int i = 0; i < 20000; ++i)
+        deep += "</b></span>";
+    std::string item = "<assessmentItem xmlns=\"http://www.imsglobal.org/xsd/imsqti_v2p1\" "
+                       "identifier=\"i\" title=\"Tief\"><itemBody><div>" +
+                       deep + "</div></itemBody></assessmentItem>";
+    TExchangeReport report;
+    TExchangeSet set = ReadQti(item, report);
+    ASSERT_EQ(set.Questions.size(), 1u);
+    EXPECT_EQ(Plain(set.Questions[0].QuestionHtml), "tief");
+    // The writer takes the same nesting as HTML.
+    set.Questions[0].QuestionHtml = "<p>" + deep + "</p>";
+    TExchangeSet again = ReadQti(WriteQtiPackage(set, report), report);
+    ASSERT_EQ(again.Questions.size(), 1u);
+    EXPECT_EQ(Plain(again.Questions[0].QuestionHtml), "tief");
 }
 
 } // namespace
