@@ -190,4 +190,21 @@ TEST(CliExchange, DamagedInputChangesNothing)
     EXPECT_NE(unwritable.Output.find("da.xml"), std::string::npos) << unwritable.Output;
 }
 
+// The sample Moodle XML file is what the export writes from the sample
+// catalog today, and it imports as it stands.
+TEST(CliExchange, SampleMoodleXmlIsCurrent)
+{
+    TTempDir dir;
+    std::string catalog = CopyExample(dir, "Beispielkatalog.kat");
+    TCliRun run = RunCli("export " + catalog + " --format moodle --out " + (dir / "k.xml"));
+    ASSERT_EQ(run.Code, 0) << run.Output;
+    EXPECT_EQ(ReadFileBytes(dir / "k.xml"), ReadFileBytes(Examples + "/Beispielkatalog-moodle.xml"))
+        << "write examples/Beispielkatalog-moodle.xml again (see README.md)";
+    int all = CountQuestions(catalog);
+    TCliRun import = RunCli("import " + catalog + " " + Examples + "/Beispielkatalog-moodle.xml");
+    ASSERT_EQ(import.Code, 0) << import.Output;
+    EXPECT_EQ(ReportedCount(import.Output), all);
+    EXPECT_EQ(CountQuestions(catalog), 2 * all);
+}
+
 } // namespace
