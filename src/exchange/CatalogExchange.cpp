@@ -6,10 +6,12 @@
 #include "store/CatalogCommands.h"
 #include "store/CatalogNodes.h"
 #include "store/ExamSelection.h"
+#include "store/RefNos.h"
 #include "store/TavExam.h"
 #include "support/Errors.h"
 #include "support/Win1252.h"
 
+#include <QAbstractTextDocumentLayout>
 #include <QString>
 #include <QTextBlock>
 #include <QTextCursor>
@@ -37,6 +39,37 @@ void CheckCancel(IExchangeProgress* progress)
         throw EAbort();
 }
 
+// A layout that lays out nothing: texts on their way between the store and
+// HTML are never shown, and laying them out after every change would take
+// most of the time.
+class TNoLayout : public QAbstractTextDocumentLayout {
+public:
+    explicit TNoLayout(QTextDocument* document) : QAbstractTextDocumentLayout(document) {}
+    void draw(QPainter*, const PaintContext&) override {}
+    int hitTest(const QPointF&, Qt::HitTestAccuracy) const override { return -1; }
+    int pageCount() const override { return 1; }
+    QSizeF documentSize() const override { return {640, 480}; }
+    QRectF frameBoundingRect(QTextFrame*) const override { return {}; }
+    QRectF blockBoundingRect(const QTextBlock&) const override { return {}; }
+
+protected:
+    void documentChanged(int, int, int) override {}
+};
+
+// A hidden control as RichEditWindow() makes it, never laid out.
+std::unique_ptr<TTextDocumentRichEditWindow> UnlaidWindow()
+{
+    auto* document = new QTextDocument;
+    document->setUndoRedoEnabled(false);
+    document->setDefaultFont(QFont(QStringLiteral("Arial"), 10));
+    QTextOption option = document->defaultTextOption();
+    option.setTabStopDistance(48); // 720 twips
+    document->setDefaultTextOption(option);
+    auto window = std::make_unique<TTextDocumentRichEditWindow>(document, true);
+    document->setDocumentLayout(new TNoLayout(document));
+    return window;
+}
+
 // ---------------------------------------------------------------- export
 
 // The names of the catalog's domains ("Bereich N" where a domain has none).
@@ -52,7 +85,7 @@ std::vector<std::string> DomainNames(TTavObj* root)
 
 class TQuestionExporter {
 public:
-    TQuestionExporter() : FWindow(RichEditWindow()) {}
+    TQuestionExporter() : FWindow(UnlaidWindow()) {}
 
     TExchangeQuestion Export(TTavObj* question, TExchangeReport& report)
     {
@@ -180,6 +213,13 @@ std::string Trimmed(const std::string& text)
     return QString::fromStdString(text).trimmed().toStdString();
 }
 
+bool HasContent(const std::string& html)
+{
+    if (html.find_first_not_of(" \t\r\n") == std::string::npos)
+        return false;
+    return !Trimmed(HtmlToPlain(html)).empty() || HtmlHasPicture(html);
+}
+
 std::string GermanNumber(double value)
 {
     char buffer[64];
@@ -197,10 +237,15 @@ std::string Percent(double fraction)
 class TQuestionImporter {
 public:
     TQuestionImporter(TTavObj* target, TExchangeReport& report)
-        : FTarget(target), FRoot(target->File->Root), FReport(report), FWindow(RichEditWindow())
+        : FTarget(target), FRoot(target->File->Root), FReport(report), FWindow(UnlaidWindow())
     {
         for (int j = 0; j < DomainCount; ++j)
             FDomains.push_back(ObjGetText(FRoot, Keys::bera + TTavKey(j)));
+        if (target->File->HasRefNos) {
+            FRefNos = std::make_unique<TRefNoIndex>();
+            FRefNos->AddTree(FRoot);
+            FStamp = TimeRefGetCurrent();
+        }
     }
 
     void Import(const TExchangeQuestion& q, int number)
@@ -212,7 +257,7 @@ public:
         FConverted.clear();
         FLeftOut.clear();
         TTavObj* topic = TopicFor(q.Category);
-        TTavObj* question = AddCatalogNode(topic);
+        TTavObj* question = NewNode(topic);
         if (!q.Title.empty())
             ObjSetString(question, Keys::titl, Stored(q.Title, "Titel"));
         if (q.Difficulty > 0)
@@ -265,8 +310,7 @@ public:
             FConverted.push_back("Beschreibung als Aufgabe ohne Antwort");
             break;
         case TExchangeKind::Text:
-            if (!Trimmed(HtmlToPlain(q.AnswerHtml)).empty() || HtmlHasPicture(q.AnswerHtml))
-                WriteText(question, Keys::antw, q.AnswerHtml, q.Files);
+            WriteText(question, Keys::antw, q.AnswerHtml, q.Files);
             break;
         }
         WriteText(question, Keys::frag, questionHtml, q.Files);
@@ -277,12 +321,11 @@ public:
         if (domains)
             ObjSetInteger(question, Keys::berx, domains, 0);
 
-        bool feedback = std::any_of(q.Answers.begin(), q.Answers.end(), [](const auto& a) {
-            return !Trimmed(HtmlToPlain(a.FeedbackHtml)).empty();
-        });
+        bool feedback = std::any_of(q.Answers.begin(), q.Answers.end(),
+                                    [](const auto& a) { return HasContent(a.FeedbackHtml); });
         if (feedback)
             FLeftOut.push_back("Rückmeldungen zu den Antworten");
-        if (!Trimmed(HtmlToPlain(q.GeneralFeedbackHtml)).empty())
+        if (HasContent(q.GeneralFeedbackHtml))
             FLeftOut.push_back("allgemeine Rückmeldung");
         auto line = [&](const std::vector<std::string>& notes) {
             std::string text = label + ": ";
@@ -303,6 +346,29 @@ private:
     std::unique_ptr<TTextDocumentRichEditWindow> FWindow;
     std::vector<std::string> FDomains;
     std::vector<std::string> FConverted, FLeftOut;
+    // Free reference numbers found in one pass (catalogs that keep them).
+    std::unique_ptr<TRefNoIndex> FRefNos;
+    TTimeRef FStamp;
+
+    // A new area, topic or question, with its reference number where the
+    // catalog keeps them. Given before anything else is stored in the node,
+    // it spares the store the search of the whole tree for a free number
+    // that each first change of a question would start.
+    TTavObj* NewNode(TTavObj* parent)
+    {
+        TTavObj* node = AddCatalogNode(parent);
+        if (!FRefNos)
+            return node;
+        FStamp = FRefNos->MakeFree(FStamp, true);
+        uint8_t bytes[8];
+        for (int i = 0; i < 4; ++i)
+            bytes[i] = uint8_t(FStamp.Ticks >> (8 * i));
+        bytes[4] = uint8_t(FStamp.Years);
+        bytes[5] = uint8_t(FStamp.Years >> 8);
+        bytes[6] = bytes[7] = 0;
+        AddChild(node, Keys::refn)->SetData(bytes, 8);
+        return node;
+    }
 
     TStoredText Stored(const std::string& text, const char* what)
     {
@@ -328,7 +394,7 @@ private:
             FConverted.push_back("Bezeichnung " + Quoted(title) +
                                  ": Zeichen, die der Katalog nicht darstellen kann, durch „?“ "
                                  "ersetzt");
-        TTavObj* node = AddCatalogNode(parent);
+        TTavObj* node = NewNode(parent);
         ObjSetString(node, Keys::titl, stored);
         return node;
     }
@@ -393,7 +459,8 @@ private:
         HtmlToDocument(*FWindow->Document(), html, files, losses);
         for (const std::string& loss : losses)
             FLeftOut.push_back(loss);
-        if (FWindow->GetTextLength() == 0)
+        // A text of nothing but blanks is no text (a picture is no blank).
+        if (FWindow->Document()->toPlainText().trimmed().isEmpty())
             return;
         SaveFullTextFromMemo(*FWindow, question, key, false);
     }

@@ -485,39 +485,41 @@ private:
 
     void WriteText(const QString& text, bool& afterBlank)
     {
-        std::string out;
+        QString out;
+        out.reserve(text.size() + 16);
         for (QChar c : text) {
             char16_t u = c.unicode();
             if (u == 0x2028 || u == '\n' || u == '\r') {
-                out += "<br>";
+                out += QLatin1String("<br>");
                 afterBlank = true;
                 continue;
             }
             if (u == ' ' || u == QChar::Nbsp) {
                 // Blanks that HTML would swallow stay as non-breaking ones.
-                out += afterBlank || u == QChar::Nbsp ? "&nbsp;" : " ";
+                out +=
+                    afterBlank || u == QChar::Nbsp ? QLatin1String("&nbsp;") : QLatin1String(" ");
                 afterBlank = true;
                 continue;
             }
             afterBlank = false;
             switch (u) {
             case '&':
-                out += "&amp;";
+                out += QLatin1String("&amp;");
                 break;
             case '<':
-                out += "&lt;";
+                out += QLatin1String("&lt;");
                 break;
             case '>':
-                out += "&gt;";
+                out += QLatin1String("&gt;");
                 break;
             case '"':
-                out += "&quot;";
+                out += QLatin1String("&quot;");
                 break;
             default:
-                out += Utf8(QString(c));
+                out += c;
             }
         }
-        FOut += out;
+        FOut += out.toStdString();
     }
 
     void WriteContent(const QTextBlock& block)
@@ -676,63 +678,70 @@ std::string Defuse(std::string_view html, std::vector<std::string>& sources)
         i = end + 1;
         if (name == "link" || name == "script" || name == "object" || name == "iframe")
             continue;
-        if (name == "img" && next != '/') {
-            out += "<img";
-            size_t a = nameEnd;
-            while (a < tag.size()) {
-                while (a < tag.size() && (std::isspace(static_cast<unsigned char>(tag[a])) ||
-                                          tag[a] == '/' || tag[a] == '>'))
-                    ++a;
-                size_t n0 = a;
-                while (a < tag.size() && !std::isspace(static_cast<unsigned char>(tag[a])) &&
-                       tag[a] != '=' && tag[a] != '>' && tag[a] != '/')
-                    ++a;
-                if (a == n0)
-                    break;
-                std::string attribute(tag.substr(n0, a - n0));
-                std::transform(attribute.begin(), attribute.end(), attribute.begin(),
-                               [](unsigned char c) { return char(std::tolower(c)); });
-                while (a < tag.size() && std::isspace(static_cast<unsigned char>(tag[a])))
-                    ++a;
-                std::string_view value;
-                if (a < tag.size() && tag[a] == '=') {
-                    ++a;
-                    while (a < tag.size() && std::isspace(static_cast<unsigned char>(tag[a])))
-                        ++a;
-                    if (a < tag.size() && (tag[a] == '"' || tag[a] == '\'')) {
-                        char q = tag[a++];
-                        size_t v0 = a;
-                        while (a < tag.size() && tag[a] != q)
-                            ++a;
-                        value = tag.substr(v0, a - v0);
-                        if (a < tag.size())
-                            ++a;
-                    } else {
-                        size_t v0 = a;
-                        while (a < tag.size() &&
-                               !std::isspace(static_cast<unsigned char>(tag[a])) && tag[a] != '>')
-                            ++a;
-                        value = tag.substr(v0, a - v0);
-                    }
-                }
-                if (attribute == "src") {
-                    out += " src=\"qvimg:" + std::to_string(sources.size()) + "\"";
-                    sources.push_back(DecodeEntities(value));
-                } else if (attribute == "width" || attribute == "height" || attribute == "alt" ||
-                           attribute == "style") {
-                    std::string v(value);
-                    ReplaceNoCase(v, "url(", "none(");
-                    std::replace(v.begin(), v.end(), '"', '\'');
-                    out += " " + attribute + "=\"" + v + "\"";
-                }
-            }
-            out += '>';
+        if (next == '/' || next == '!' || next == '?') {
+            out.append(tag);
             continue;
         }
-        std::string copy(tag);
-        ReplaceNoCase(copy, "url(", "none(");
-        ReplaceNoCase(copy, "background", "data-x-bg");
-        out += copy;
+        // An opening tag, rebuilt attribute by attribute.
+        out += '<';
+        out += name;
+        size_t a = nameEnd;
+        while (a < tag.size()) {
+            while (a < tag.size() && (std::isspace(static_cast<unsigned char>(tag[a])) ||
+                                      tag[a] == '/' || tag[a] == '>'))
+                ++a;
+            size_t n0 = a;
+            while (a < tag.size() && !std::isspace(static_cast<unsigned char>(tag[a])) &&
+                   tag[a] != '=' && tag[a] != '>' && tag[a] != '/')
+                ++a;
+            if (a == n0)
+                break;
+            std::string attribute(tag.substr(n0, a - n0));
+            std::transform(attribute.begin(), attribute.end(), attribute.begin(),
+                           [](unsigned char c) { return char(std::tolower(c)); });
+            while (a < tag.size() && std::isspace(static_cast<unsigned char>(tag[a])))
+                ++a;
+            std::string_view value;
+            bool hasValue = a < tag.size() && tag[a] == '=';
+            if (hasValue) {
+                ++a;
+                while (a < tag.size() && std::isspace(static_cast<unsigned char>(tag[a])))
+                    ++a;
+                if (a < tag.size() && (tag[a] == '"' || tag[a] == '\'')) {
+                    char q = tag[a++];
+                    size_t v0 = a;
+                    while (a < tag.size() && tag[a] != q)
+                        ++a;
+                    value = tag.substr(v0, a - v0);
+                    if (a < tag.size())
+                        ++a;
+                } else {
+                    size_t v0 = a;
+                    while (a < tag.size() && !std::isspace(static_cast<unsigned char>(tag[a])) &&
+                           tag[a] != '>')
+                        ++a;
+                    value = tag.substr(v0, a - v0);
+                }
+            }
+            if (attribute == "background" || !IsNameChar(attribute.front()))
+                continue;
+            std::string v(value);
+            if (name == "img" && attribute == "src") {
+                v = "qvimg:" + std::to_string(sources.size());
+                sources.push_back(DecodeEntities(value));
+            } else if (attribute == "style") {
+                ReplaceNoCase(v, "url(", "none(");
+            }
+            out += ' ';
+            out += attribute;
+            if (hasValue) {
+                size_t quote;
+                while ((quote = v.find('"')) != std::string::npos)
+                    v.replace(quote, 1, "&quot;");
+                out += "=\"" + v + "\"";
+            }
+        }
+        out += '>';
         if (name == "style" && next != '/') {
             size_t close = FindNoCase(html, "</style", i);
             std::string sheet(html.substr(
@@ -929,14 +938,19 @@ void Normalise(QTextDocument& document)
         QTextBlockFormat format = block.blockFormat();
         for (int property : blockProperties)
             format.clearProperty(property);
-        cursor.setPosition(block.position());
-        cursor.setBlockFormat(format);
-        cursor.setBlockCharFormat(cleanChar(block.charFormat()));
+        QTextCharFormat blockChar = cleanChar(block.charFormat());
+        if (format != block.blockFormat() || blockChar != block.charFormat()) {
+            cursor.setPosition(block.position());
+            cursor.setBlockFormat(format);
+            cursor.setBlockCharFormat(blockChar);
+        }
         for (QTextBlock::iterator it = block.begin(); !it.atEnd(); ++it) {
             QTextFragment fragment = it.fragment();
-            if (fragment.isValid() && !fragment.charFormat().isImageFormat())
-                runs.push_back(
-                    {fragment.position(), fragment.length(), cleanChar(fragment.charFormat())});
+            if (!fragment.isValid() || fragment.charFormat().isImageFormat())
+                continue;
+            QTextCharFormat clean = cleanChar(fragment.charFormat());
+            if (clean != fragment.charFormat())
+                runs.push_back({fragment.position(), fragment.length(), clean});
         }
     }
     for (const TRun& run : runs) {

@@ -64,6 +64,7 @@ TEST(HtmlRichText, ModelSurvivesDocumentAndStoredRtf)
         "<ol><li>eins</li><li>zwei</li></ol>",
         "<table><tr><td>a</td><td>b</td></tr><tr><td>c</td><td>d</td></tr></table>",
         "<p>Siehe <a href=\"https://example.org/x?a=1&amp;b=2\">die Seite</a>.</p>",
+        "<p><a href=\"https://example.org/background/url(1).png\">Bild</a></p>",
     };
     for (const char* html : cases) {
         EXPECT_EQ(RoundTrip(html, false), html) << "direct";
@@ -221,6 +222,9 @@ TEST(HtmlRichText, HostileHtmlDoesNoHarm)
         {"<p><img src=\"/etc/hostname\"><img src=\"file:///etc/hostname\"></p>", 2},
         {"<p style=\"background-image:url(file:///etc/hostname)\">a</p><link rel=stylesheet "
          "href=\"/etc/hostname\"><style>@import url(/etc/hostname);</style>",
+         0},
+        {"<table background=\"/etc/hostname\"><tr><td background=/etc/hostname>z</td></tr>"
+         "</table>",
          0},
         {"<p>offen <b>ohne Ende <img src=", 0},
         {"<<<>>></p></table></li>&#xFFFFFFF;&#0;", 0},
