@@ -239,8 +239,7 @@ private:
         if (inner && text.rfind("<p>", 0) == 0 && text.find("<p>", 3) == std::string::npos &&
             text.size() >= 7)
             text = text.substr(3, text.size() - 7);
-        for (size_t at = 0; (at = text.find("->", at)) != std::string::npos;)
-            text.replace(at + 1, 1, "&gt;");
+        text = ReplaceAll(text, "->", "-&gt;");
         if (inner && !text.empty() && text.front() == '%')
             text.replace(0, 1, "&#37;");
         return GiftEscape(text);
