@@ -90,7 +90,8 @@ private:
             if (question.Kind == TExchangeKind::ShortAnswer &&
                 plain.find("->") != std::string::npos)
                 why = "“ enthält „->“, das GIFT als Zuordnung liest.";
-            else if (question.Kind == TExchangeKind::Numerical && !ParseNumber(plain))
+            else if (question.Kind == TExchangeKind::Numerical &&
+                     (!ParseNumber(plain) || !std::isfinite(answer.Tolerance)))
                 why = "“ ist keine Zahl, die GIFT schreiben kann.";
             if (!why.empty()) {
                 FReport.Leave(ExportLabel(question) + ": Die Antwort „" + StartOfText(plain, 40) +
@@ -632,7 +633,7 @@ private:
             } else {
                 parsed = ParseNumber(number);
             }
-            if (!parsed || !tolerance) {
+            if (!parsed || !tolerance || !std::isfinite(*parsed) || !std::isfinite(*tolerance)) {
                 FReport.Leave(question.Label + ": Die Zahl „" + StartOfText(number, 40) +
                               "“ lässt sich nicht lesen.");
                 return false;
