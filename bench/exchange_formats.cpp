@@ -5,7 +5,9 @@
 #include "exchange/GiftFormat.h"
 #include "exchange/MoodleXml.h"
 
+#include <algorithm>
 #include <cstdio>
+#include <ctime>
 #include <functional>
 
 namespace {
@@ -37,22 +39,37 @@ TExchangeSet SyntheticSet(int count)
     return set;
 }
 
+// Wall-clock and processor seconds of `work` (best of three rounds each; the
+// processor time tells more on a busy machine).
+std::pair<double, double> Time(const std::function<void()>& work)
+{
+    double cpu = 1e30;
+    double wall = Bench::BestTime(3, [&] {
+        std::clock_t start = std::clock();
+        work();
+        cpu = std::min(cpu, double(std::clock() - start) / CLOCKS_PER_SEC);
+    });
+    return {wall, cpu};
+}
+
 void Measure(const char* name, const TExchangeSet& set,
              const std::function<std::string(const TExchangeSet&, TExchangeReport&)>& write,
              const std::function<TExchangeSet(std::string_view, TExchangeReport&)>& read)
 {
     std::string bytes;
-    double writing = Bench::BestTime(3, [&] {
+    auto writing = Time([&] {
         TExchangeReport report;
         bytes = write(set, report);
     });
     size_t questions = 0;
-    double reading = Bench::BestTime(3, [&] {
+    auto reading = Time([&] {
         TExchangeReport report;
         questions = read(bytes, report).Questions.size();
     });
-    std::printf("%-8s %6zu questions, %6.1f MB: write %.3f s, read %.3f s\n", name, questions,
-                double(bytes.size()) / 1e6, writing, reading);
+    std::printf("%-8s %6zu questions, %5.1f MB: write %.3f s (processor %.3f s), "
+                "read %.3f s (processor %.3f s)\n",
+                name, questions, double(bytes.size()) / 1e6, writing.first, writing.second,
+                reading.first, reading.second);
 }
 
 } // namespace

@@ -7,11 +7,19 @@
 
 namespace {
 
+// The text on one line, without byte-order marks (the reader drops one at
+// the start of the file and would then see the text differently).
 std::string OneLine(std::string_view plain)
 {
     std::string line;
-    for (char c : plain)
+    for (size_t i = 0; i < plain.size(); ++i) {
+        if (plain.substr(i, 3) == "\xEF\xBB\xBF") {
+            i += 2;
+            continue;
+        }
+        char c = plain[i];
         line += c == '\n' || c == '\r' || c == '\t' ? ' ' : c;
+    }
     size_t first = line.find_first_not_of(' ');
     size_t last = line.find_last_not_of(' ');
     return first == std::string::npos ? std::string() : line.substr(first, last - first + 1);

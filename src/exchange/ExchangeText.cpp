@@ -418,6 +418,21 @@ std::string UrlDecodeName(std::string_view name)
         .toStdString();
 }
 
+std::string ReplaceAll(std::string_view text, std::string_view from, std::string_view to)
+{
+    if (from.empty() || text.find(from) == std::string_view::npos)
+        return std::string(text);
+    std::string out;
+    out.reserve(text.size());
+    size_t pos = 0;
+    for (size_t at; (at = text.find(from, pos)) != std::string_view::npos; pos = at + from.size()) {
+        out.append(text.substr(pos, at - pos));
+        out.append(to);
+    }
+    out.append(text.substr(pos));
+    return out;
+}
+
 std::string DecodeHtmlEntities(std::string_view text)
 {
     if (text.find('&') == std::string_view::npos)
@@ -485,8 +500,7 @@ THtmlReduction ReduceHtml(std::string_view html)
             return;
         AppendCollapsed(current.Html, raw);
         std::string plain = DecodeHtmlEntities(raw);
-        for (size_t i = 0; (i = plain.find("\xC2\xA0", i)) != std::string::npos;)
-            plain.replace(i, 2, " ");
+        plain = ReplaceAll(plain, "\xC2\xA0", " ");
         AppendCollapsed(current.Plain, plain);
     };
     size_t pos = 0;

@@ -53,6 +53,8 @@ MapPictureSources(std::string_view html,
 std::string UrlEncodeName(std::string_view name);
 std::string UrlDecodeName(std::string_view name);
 
+// `text` with every `from` replaced by `to`.
+std::string ReplaceAll(std::string_view text, std::string_view from, std::string_view to);
 // Decodes the character references of an HTML text (named ones of HTML 4,
 // &apos;, decimal and hexadecimal); unknown ones stay as they are.
 std::string DecodeHtmlEntities(std::string_view text);

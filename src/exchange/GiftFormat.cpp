@@ -90,7 +90,8 @@ private:
             if (question.Kind == TExchangeKind::ShortAnswer &&
                 plain.find("->") != std::string::npos)
                 why = "“ enthält „->“, das GIFT als Zuordnung liest.";
-            else if (question.Kind == TExchangeKind::Numerical && !ParseNumber(plain))
+            else if (question.Kind == TExchangeKind::Numerical &&
+                     (!ParseNumber(plain) || !std::isfinite(answer.Tolerance)))
                 why = "“ ist keine Zahl, die GIFT schreiben kann.";
             if (!why.empty()) {
                 FReport.Leave(ExportLabel(question) + ": Die Antwort „" + StartOfText(plain, 40) +
@@ -239,8 +240,7 @@ private:
         if (inner && text.rfind("<p>", 0) == 0 && text.find("<p>", 3) == std::string::npos &&
             text.size() >= 7)
             text = text.substr(3, text.size() - 7);
-        for (size_t at = 0; (at = text.find("->", at)) != std::string::npos;)
-            text.replace(at + 1, 1, "&gt;");
+        text = ReplaceAll(text, "->", "-&gt;");
         if (inner && !text.empty() && text.front() == '%')
             text.replace(0, 1, "&#37;");
         return GiftEscape(text);
@@ -633,7 +633,7 @@ private:
             } else {
                 parsed = ParseNumber(number);
             }
-            if (!parsed || !tolerance) {
+            if (!parsed || !tolerance || !std::isfinite(*parsed) || !std::isfinite(*tolerance)) {
                 FReport.Leave(question.Label + ": Die Zahl „" + StartOfText(number, 40) +
                               "“ lässt sich nicht lesen.");
                 return false;

@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <unordered_map>
 
 namespace {
 
@@ -350,6 +351,8 @@ private:
             return;
         }
         ++FNumber;
+        FFileIndex.clear();
+        FNextNumber.clear();
         TExchangeQuestion question;
         question.Category = FCategory;
         question.Title = element.TextOf(u"name");
@@ -467,7 +470,7 @@ private:
             html = text;
         // Files of this element; a name already taken by another file of the
         // question gets a number.
-        std::vector<std::pair<std::string, std::string>> renamed;
+        std::unordered_map<std::string, std::string> renamed;
         for (const TXmlElement& child : element->Children) {
             if (child.Name != u"file")
                 continue;
@@ -478,24 +481,26 @@ private:
             file.MimeType = MimeTypeForName(file.Name);
             file.Data = QByteArray::fromBase64(child.Text.toLatin1()).toStdString();
             std::string original = file.Name;
-            for (int n = 2;; ++n) {
-                const TExchangeFile* same = FindExchangeFile(question, file.Name);
-                if (!same)
-                    break;
-                if (same->Data == file.Data) {
-                    file.Name.clear();
-                    break;
-                }
+            auto same = FFileIndex.find(file.Name);
+            if (same != FFileIndex.end() && question.Files[same->second].Data == file.Data) {
+                file.Name.clear(); // the same file again
+            } else if (same != FFileIndex.end()) {
                 size_t dot = original.rfind('.');
-                file.Name = dot == std::string::npos ? original + "-" + std::to_string(n)
-                                                     : original.substr(0, dot) + "-" +
-                                                           std::to_string(n) + original.substr(dot);
+                if (dot == std::string::npos)
+                    dot = original.size();
+                int& next = FNextNumber[original];
+                do
+                    file.Name = original.substr(0, dot) + "-" + std::to_string(next++ + 2) +
+                                original.substr(dot);
+                while (FFileIndex.count(file.Name));
             }
             std::string name = file.Name.empty() ? original : file.Name;
             if (name != original)
-                renamed.emplace_back(original, name);
-            if (!file.Name.empty())
+                renamed.emplace(original, name);
+            if (!file.Name.empty()) {
+                FFileIndex.emplace(file.Name, question.Files.size());
                 question.Files.push_back(std::move(file));
+            }
         }
         if (html.find(PluginFile) == std::string::npos)
             return html;
@@ -507,14 +512,17 @@ private:
                 size_t slash = name.rfind('/');
                 if (slash != std::string::npos)
                     name = name.substr(slash + 1);
-                for (const auto& [from, to] : renamed)
-                    if (from == name)
-                        return to;
+                if (auto it = renamed.find(name); it != renamed.end())
+                    return it->second;
                 return name;
             });
     }
 
     TExchangeReport& FReport;
+    // The files of the question being read by name, and the next number for
+    // a name taken twice.
+    std::unordered_map<std::string, size_t> FFileIndex;
+    std::unordered_map<std::string, int> FNextNumber;
     std::vector<std::string> FCategory;
     int FNumber = 0;
 };

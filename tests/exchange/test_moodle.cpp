@@ -287,4 +287,35 @@ TEST(MoodleXml, CategoryPathsKeepSlashes)
     EXPECT_EQ(SplitCategoryPath(" a / /b// "), (std::vector<std::string>{"a", "b/"}));
 }
 
+TEST(MoodleXml, FilesOfTheSameNameInSeveralTextsStayApart)
+{
+    // The platform keeps files per text: two texts may carry different
+    // pictures under one name, or the same picture twice.
+    std::string xml = R"(<quiz><question type="multichoice"><name><text>B</text></name>
+<questiontext format="html"><text><![CDATA[<img src="@@PLUGINFILE@@/bild.png">]]></text>
+<file name="bild.png" path="/" encoding="base64">YQ==</file></questiontext>
+<answer fraction="100"><text><![CDATA[<img src='@@PLUGINFILE@@/bild.png'>]]></text>
+<file name="bild.png" path="/" encoding="base64">Yg==</file></answer>
+<answer fraction="0"><text><![CDATA[<img src="@@PLUGINFILE@@/bild.png"/>]]></text>
+<file name="bild.png" path="/" encoding="base64">YQ==</file></answer>
+<answer fraction="0"><text><![CDATA[<IMG SRC=@@PLUGINFILE@@/bild.png>]]></text>
+<file name="bild.png" path="/" encoding="base64">Yw==</file></answer>
+</question></quiz>)";
+    TExchangeReport report;
+    TExchangeSet set = ReadMoodleXml(xml, report);
+    ASSERT_EQ(set.Questions.size(), 1u);
+    const TExchangeQuestion& q = set.Questions[0];
+    ASSERT_EQ(q.Files.size(), 3u);
+    EXPECT_EQ(q.Files[0].Name, "bild.png");
+    EXPECT_EQ(q.Files[0].Data, "a");
+    EXPECT_EQ(q.Files[1].Name, "bild-2.png");
+    EXPECT_EQ(q.Files[1].Data, "b");
+    EXPECT_EQ(q.Files[2].Name, "bild-3.png");
+    EXPECT_EQ(q.Files[2].Data, "c");
+    EXPECT_EQ(q.QuestionHtml, "<img src=\"bild.png\">");
+    EXPECT_EQ(q.Answers[0].Html, "<img src=\"bild-2.png\">");
+    EXPECT_EQ(q.Answers[1].Html, "<img src=\"bild.png\"/>");
+    EXPECT_EQ(q.Answers[2].Html, "<IMG SRC=\"bild-3.png\">");
+}
+
 } // namespace
