@@ -824,9 +824,9 @@ void ReadLom(QXmlStreamReader& xml, std::string& title, std::vector<std::string>
             continue;
         ++depth;
         QStringView name = xml.name();
-        if (name == QLatin1String("keyword") || name == QLatin1String("title")) {
+        if (name != QLatin1String("string") && name != QLatin1String("langstring")) {
             inside = S(name);
-        } else if (name == QLatin1String("string") || name == QLatin1String("langstring")) {
+        } else {
             std::string text = ElementText(xml);
             --depth;
             if (inside == "keyword" && !text.empty())
@@ -1047,8 +1047,16 @@ std::string TItemReader::PictureHtml(const std::string& src, const std::string& 
         const TExchangeFile* file = FindExchangeFile(FQuestion, name);
         QByteArray bytes = QByteArray::fromStdString(file->Data);
         QBuffer buffer(&bytes);
-        QImageReader reader(&buffer);
-        QSize size = reader.size();
+        // Only the formats of the convention are asked for their size.
+        static const std::map<std::string, const char*> formats = {{"image/png", "png"},
+                                                                   {"image/jpeg", "jpeg"},
+                                                                   {"image/gif", "gif"},
+                                                                   {"image/bmp", "bmp"},
+                                                                   {"image/svg+xml", "svg"}};
+        auto format = formats.find(file->MimeType);
+        QImageReader reader(&buffer, format == formats.end() ? "none" : format->second);
+        reader.setAutoDetectImageFormat(false);
+        QSize size = format == formats.end() ? QSize() : reader.size();
         sized = size.isValid() && size.width() < 100000 && size.height() < 100000;
         if (sized) {
             w = std::to_string(size.width());
@@ -1311,6 +1319,11 @@ std::optional<TExchangeQuestion> TItemReader::Read(QXmlStreamReader& xml)
                 answer.Fraction = 100.0 / double(correct);
             }
             q.Answers.push_back(std::move(answer));
+        }
+        if (q.Answers.empty()) {
+            q.Kind = TExchangeKind::Description;
+            FReport.Convert(q.Label + ": Die Auswahl hat keine Antworten; die Aufgabe wird ohne "
+                                      "Antwort übernommen.");
         }
         if (q.Answers.size() == 2) {
             std::string first = HtmlToPlain(q.Answers[0].Html);

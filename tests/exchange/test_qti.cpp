@@ -434,6 +434,7 @@ TEST(QtiPackage, TestOrderAndManifestMetadata)
     <resource identifier="r1" type="imsqti_item_xmlv2p1" href="a.xml">
       <metadata><imsmd:lom><imsmd:general>
         <imsmd:keyword><imsmd:string>Chemie</imsmd:string></imsmd:keyword>
+        <imsmd:description><imsmd:string>Keine Domäne</imsmd:string></imsmd:description>
         <imsmd:keyword><imsmd:string>Schwierigkeitsgrad: 12</imsmd:string></imsmd:keyword>
         <imsmd:keyword><imsmd:string>Schwierigkeitsgrad: 400</imsmd:string></imsmd:keyword>
       </imsmd:general></imsmd:lom></metadata>
@@ -578,6 +579,22 @@ TEST(QtiPackage, WriterReportsWhatThePackageDoesNotCarry)
     ASSERT_EQ(read.Questions[0].Answers.size(), 1u);
     EXPECT_EQ(read.Questions[0].Answers[0].Html, "2.5");
     EXPECT_EQ(Unpack(zip).size(), 2u); // the item and the manifest
+}
+
+TEST(QtiPackage, ChoiceWithoutChoicesBecomesADescription)
+{
+    std::string item = "<assessmentItem xmlns=\"http://www.imsglobal.org/xsd/imsqti_v2p1\" "
+                       "identifier=\"i\" title=\"Leer\"><itemBody><p>Frage</p>"
+                       "<choiceInteraction responseIdentifier=\"RESPONSE\"/></itemBody>"
+                       "</assessmentItem>";
+    TExchangeReport report;
+    TExchangeSet set = ReadQti(item, report);
+    ASSERT_EQ(set.Questions.size(), 1u);
+    EXPECT_EQ(set.Questions[0].Kind, TExchangeKind::Description);
+    EXPECT_EQ(set.Questions[0].QuestionHtml, "<p>Frage</p>");
+    EXPECT_EQ(report.Converted,
+              std::vector<std::string>{"Frage 1 „Leer“: Die Auswahl hat keine Antworten; die "
+                                       "Aufgabe wird ohne Antwort übernommen."});
 }
 
 TEST(QtiPackage, DeepNestingGivesItsText)
