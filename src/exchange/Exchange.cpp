@@ -126,6 +126,8 @@ TExchangeReport Export(TExchangeSet set, TExchangeReport report, TExchangeFormat
 {
     if (progress && progress->Cancelled())
         throw EAbort();
+    // The writer counts what it wrote: a format may leave questions out.
+    report.Questions = 0;
     std::string bytes = WriteSet(set, format, report);
     if (progress && progress->Cancelled())
         throw EAbort();

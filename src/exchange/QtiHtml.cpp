@@ -1,6 +1,7 @@
 #include "exchange/QtiHtml.h"
 
 #include "exchange/ExchangeModel.h"
+#include "exchange/ExchangeText.h"
 
 #include <QString>
 #include <QXmlStreamWriter>
@@ -14,89 +15,6 @@ namespace {
 // Deeper nesting gives only its text, so that the work stays linear in the
 // input.
 constexpr size_t MaxNesting = 256;
-
-void AppendUtf8(std::string& out, char32_t c)
-{
-    if (c == 0 || c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF))
-        c = 0xFFFD;
-    if (c < 0x80) {
-        out += char(c);
-    } else if (c < 0x800) {
-        out += char(0xC0 | (c >> 6));
-        out += char(0x80 | (c & 0x3F));
-    } else if (c < 0x10000) {
-        out += char(0xE0 | (c >> 12));
-        out += char(0x80 | ((c >> 6) & 0x3F));
-        out += char(0x80 | (c & 0x3F));
-    } else {
-        out += char(0xF0 | (c >> 18));
-        out += char(0x80 | ((c >> 12) & 0x3F));
-        out += char(0x80 | ((c >> 6) & 0x3F));
-        out += char(0x80 | (c & 0x3F));
-    }
-}
-
-// The names of the characters 160..255 in order.
-constexpr const char* Latin1Names[] = {
-    "nbsp",   "iexcl",  "cent",   "pound",  "curren", "yen",    "brvbar", "sect",   "uml",
-    "copy",   "ordf",   "laquo",  "not",    "shy",    "reg",    "macr",   "deg",    "plusmn",
-    "sup2",   "sup3",   "acute",  "micro",  "para",   "middot", "cedil",  "sup1",   "ordm",
-    "raquo",  "frac14", "frac12", "frac34", "iquest", "Agrave", "Aacute", "Acirc",  "Atilde",
-    "Auml",   "Aring",  "AElig",  "Ccedil", "Egrave", "Eacute", "Ecirc",  "Euml",   "Igrave",
-    "Iacute", "Icirc",  "Iuml",   "ETH",    "Ntilde", "Ograve", "Oacute", "Ocirc",  "Otilde",
-    "Ouml",   "times",  "Oslash", "Ugrave", "Uacute", "Ucirc",  "Uuml",   "Yacute", "THORN",
-    "szlig",  "agrave", "aacute", "acirc",  "atilde", "auml",   "aring",  "aelig",  "ccedil",
-    "egrave", "eacute", "ecirc",  "euml",   "igrave", "iacute", "icirc",  "iuml",   "eth",
-    "ntilde", "ograve", "oacute", "ocirc",  "otilde", "ouml",   "divide", "oslash", "ugrave",
-    "uacute", "ucirc",  "uuml",   "yacute", "thorn",  "yuml",
-};
-
-struct TNamedEntity {
-    const char* Name;
-    char32_t Code;
-};
-
-constexpr TNamedEntity OtherNames[] = {
-    {"amp", '&'},      {"lt", '<'},       {"gt", '>'},        {"quot", '"'},      {"apos", '\''},
-    {"euro", 0x20AC},  {"ndash", 0x2013}, {"mdash", 0x2014},  {"hellip", 0x2026}, {"lsquo", 0x2018},
-    {"rsquo", 0x2019}, {"sbquo", 0x201A}, {"ldquo", 0x201C},  {"rdquo", 0x201D},  {"bdquo", 0x201E},
-    {"bull", 0x2022},  {"trade", 0x2122}, {"minus", 0x2212},  {"le", 0x2264},     {"ge", 0x2265},
-    {"ne", 0x2260},    {"larr", 0x2190},  {"rarr", 0x2192},   {"infin", 0x221E},  {"alpha", 0x03B1},
-    {"beta", 0x03B2},  {"gamma", 0x03B3}, {"delta", 0x03B4},  {"pi", 0x03C0},     {"mu", 0x03BC},
-    {"sigma", 0x03C3}, {"Omega", 0x03A9}, {"thinsp", 0x2009}, {"ensp", 0x2002},   {"emsp", 0x2003},
-    {"zwnj", 0x200C},
-};
-
-std::optional<char32_t> EntityCode(std::string_view name)
-{
-    if (name.size() > 1 && name[0] == '#') {
-        bool hex = name[1] == 'x' || name[1] == 'X';
-        std::string_view digits = name.substr(hex ? 2 : 1);
-        if (digits.empty() || digits.size() > 8)
-            return std::nullopt;
-        char32_t value = 0;
-        for (char c : digits) {
-            int d;
-            if (c >= '0' && c <= '9')
-                d = c - '0';
-            else if (hex && c >= 'a' && c <= 'f')
-                d = c - 'a' + 10;
-            else if (hex && c >= 'A' && c <= 'F')
-                d = c - 'A' + 10;
-            else
-                return std::nullopt;
-            value = value * (hex ? 16 : 10) + char32_t(d);
-        }
-        return value;
-    }
-    for (size_t i = 0; i < std::size(Latin1Names); ++i)
-        if (name == Latin1Names[i])
-            return char32_t(160 + i);
-    for (const TNamedEntity& entity : OtherNames)
-        if (name == entity.Name)
-            return entity.Code;
-    return std::nullopt;
-}
 
 std::string Lower(std::string_view text)
 {
@@ -431,33 +349,6 @@ private:
 };
 
 } // namespace
-
-std::string DecodeHtmlEntities(std::string_view text)
-{
-    std::string out;
-    out.reserve(text.size());
-    size_t pos = 0;
-    while (pos < text.size()) {
-        size_t amp = text.find('&', pos);
-        if (amp == std::string_view::npos) {
-            out += text.substr(pos);
-            break;
-        }
-        out += text.substr(pos, amp - pos);
-        size_t semicolon = text.find(';', amp + 1);
-        std::optional<char32_t> code;
-        if (semicolon != std::string_view::npos && semicolon - amp <= 12)
-            code = EntityCode(text.substr(amp + 1, semicolon - amp - 1));
-        if (code) {
-            AppendUtf8(out, *code);
-            pos = semicolon + 1;
-        } else {
-            out += '&';
-            pos = amp + 1;
-        }
-    }
-    return out;
-}
 
 void WriteXhtml(QXmlStreamWriter& xml, std::string_view html, bool blockFlow,
                 const std::function<std::string(const std::string&)>& picture)

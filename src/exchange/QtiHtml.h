@@ -37,10 +37,6 @@ struct TPictureRef {
 void WriteXhtml(QXmlStreamWriter& xml, std::string_view html, bool blockFlow,
                 const std::function<std::string(const std::string&)>& picture);
 
-// Decodes the character references and the common named entities of HTML;
-// unknown entities stay as they are.
-std::string DecodeHtmlEntities(std::string_view text);
-
 // Builds HTML of the convention from the elements and text of XHTML that a
 // reader walks through.
 class THtmlBuilder {

@@ -79,3 +79,11 @@ int CmdBook(const TCliArgs& args);
 int CmdSheets(const TCliArgs& args);
 int CmdSearch(const TCliArgs& args);
 int CmdStats(const TCliArgs& args);
+// The exchange format of --format (EUsage when unknown, or when missing and
+// `required`; Moodle XML otherwise), and progress shown on a terminal.
+enum class TExchangeFormat;
+class IExchangeProgress;
+TExchangeFormat CliExchangeFormat(const TCliArgs& args, bool required);
+std::unique_ptr<IExchangeProgress> MakeCliProgress();
+int CmdExport(const TCliArgs& args);
+int CmdImport(const TCliArgs& args);

@@ -44,6 +44,14 @@ const char* Usage =
     "                               und die Anzahlen; --mark setzt ihren Marker und speichert\n"
     "  stats DATEI [--csv]          Gesamtstatistik einer Lernsitzung (--csv: für Tabellen-\n"
     "                               kalkulationen, Semikolon und Dezimalkomma)\n"
+    "  export DATEI --format moodle|gift|aiken|qti [PFAD] --out AUS\n"
+    "                               Aufgaben eines Fragenkatalogs (oder unter PFAD) oder eine\n"
+    "                               Arbeit (PFAD A001 einer Arbeitensammlung) für Lernplatt-\n"
+    "                               formen exportieren; gibt den Bericht aus\n"
+    "  import DATEI.kat EIN [--format moodle|gift|aiken|qti] [--into PFAD]\n"
+    "                               Aufgaben aus Moodle-XML, GIFT, Aiken oder QTI 2.1 in den\n"
+    "                               Katalog (oder das Fachgebiet/Thema PFAD) importieren und\n"
+    "                               speichern; gibt den Bericht aus\n"
     "Gemeinsame Option: --password TEXT für kennwortgeschützte Dateien.\n";
 
 struct TCommand {
@@ -73,6 +81,8 @@ int main(int argc, char** argv)
         {"sheets", {CmdSheets, {"password", "pdf"}}},
         {"search", {CmdSearch, {"password", "in", "fields"}}},
         {"stats", {CmdStats, {"password"}}},
+        {"export", {CmdExport, {"password", "format", "out"}}},
+        {"import", {CmdImport, {"password", "format", "into"}}},
     };
     if (argc < 2 || !std::strcmp(argv[1], "--help") || !std::strcmp(argv[1], "-h")) {
         std::fputs(Usage, argc < 2 ? stderr : stdout);
