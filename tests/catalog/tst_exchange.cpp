@@ -298,15 +298,16 @@ private slots:
 
     void cancelledExportWritesNothing()
     {
-        QString target = Path(QStringLiteral("abgebrochen.xml"));
+        QVERIFY(QDir(FDir.path()).mkpath(QStringLiteral("abbruch")));
+        QString target = Path(QStringLiteral("abbruch/abgebrochen.xml"));
         Answer([&](TExportDialog& d) { ExportTo(d, target); }, {}, true);
         Trigger(FEditor->ExchangeActions().Export);
         QVERIFY(NoMessagesShown(*FUi));
         QCOMPARE(FDialogs,
                  (QStringList{QStringLiteral("ExportDialog"), QStringLiteral("ExchangeProgress")}));
         QVERIFY(!QFile::exists(target));
-        QCOMPARE(QDir(FDir.path()).entryList(QDir::Files | QDir::Hidden),
-                 QStringList{QStringLiteral("Beispielkatalog.kat")});
+        QCOMPARE(QDir(Path(QStringLiteral("abbruch"))).entryList(QDir::Files | QDir::Hidden),
+                 QStringList());
     }
 
     void importIntoTopicIsOneUndoStep()
