@@ -376,7 +376,11 @@ QString ExchangeFileBaseName(const QString& title, const QString& fallback)
 
 QString AskImportFile(QWidget* parent, const QString& title, std::optional<TExchangeFormat>& format)
 {
-    QFileDialog dialog(parent, title, RememberedFolder(QStringLiteral("ImportFolder"), {}));
+    // Files to import are often ones just exported: without an import
+    // folder, the export folder is proposed.
+    QString folder = RememberedFolder(QStringLiteral("ImportFolder"),
+                                      RememberedFolder(QStringLiteral("Folder"), QDir::homePath()));
+    QFileDialog dialog(parent, title, folder);
     dialog.setObjectName(QStringLiteral("ImportFileDialog"));
     dialog.setOption(QFileDialog::DontUseNativeDialog);
     dialog.setAcceptMode(QFileDialog::AcceptOpen);

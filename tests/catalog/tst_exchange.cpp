@@ -41,6 +41,7 @@ class TestExchange : public QObject {
     QString FReport;
     QString FReportDetails;
     QString FFileDialogTitle;
+    QString FFileDialogFolder;
 
     TTavFile* File() const { return FRef->GetFile(); }
     TTavObj* Root() const { return File()->Root; }
@@ -74,6 +75,7 @@ class TestExchange : public QObject {
                 QTimer::singleShot(0, d, [d, exportDialog] { exportDialog(*d); });
             } else if (auto* d = qobject_cast<QFileDialog*>(&dialog)) {
                 FFileDialogTitle = d->windowTitle();
+                FFileDialogFolder = d->directory().absolutePath();
                 QTimer::singleShot(0, d, [d, file] {
                     if (file.isEmpty()) {
                         d->reject();
@@ -136,6 +138,7 @@ private slots:
         FReportDetails.clear();
         AppSettings().DeleteValue(ExchangeSettingsSection(), QStringLiteral("Format"));
         AppSettings().DeleteValue(ExchangeSettingsSection(), QStringLiteral("Folder"));
+        AppSettings().DeleteValue(ExchangeSettingsSection(), QStringLiteral("ImportFolder"));
     }
 
     void cleanup()
@@ -211,7 +214,9 @@ private slots:
         QCOMPARE(FEditor->ImportTarget(), maths);
         ShowInTree(question);
         QCOMPARE(FEditor->ImportTarget(), topic);
-        // The file dialog says where the questions go.
+        // The file dialog says where the questions go; without a folder of
+        // its own it opens where the last export went.
+        AppSettings().WriteString(ExchangeSettingsSection(), QStringLiteral("Folder"), FDir.path());
         ShowInTree(topic);
         Answer({}, {}, false);
         Trigger(FEditor->ExchangeActions().Import);
@@ -219,6 +224,7 @@ private slots:
         QCOMPARE(FFileDialogTitle, QStringLiteral("Importieren in das Thema „") +
                                        QString::fromStdString(ObjDescription(topic)) +
                                        QStringLiteral("“"));
+        QCOMPARE(FFileDialogFolder, FDir.path());
         QVERIFY(NoMessagesShown(*FUi));
         QVERIFY(!File()->Modified);
     }
