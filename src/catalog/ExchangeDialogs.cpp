@@ -100,13 +100,13 @@ void InsertExchangeActions(TEmptyEditor* window, const QList<QAction*>& actions)
     QMenu* file = window->FileMenu();
     if (!file)
         return;
-    QAction* before = nullptr;
-    const QList<QAction*> items = file->actions();
-    for (int i = 0; i + 1 < items.size(); ++i)
-        if (items[i]->objectName() == QLatin1String("actFileClose"))
-            before = items[i + 1];
-    file->insertSeparator(before);
-    file->insertActions(before, actions);
+    QAction* close = nullptr;
+    for (QAction* action : file->actions())
+        if (action->objectName() == QLatin1String("actFileClose"))
+            close = action;
+    file->insertSeparator(close);
+    file->insertActions(close, actions);
+    file->insertSeparator(close);
 }
 
 // ---------------------------------------------------------------- export dialog

@@ -26,8 +26,8 @@ class TProgressDialog;
 // it shows; tests answer through it.
 void SetExchangeDialogHook(std::function<void(QDialog&)> hook);
 
-// Puts the exchange commands into the file menu after "Schließen", ahead of
-// the print commands, behind a separator.
+// Puts the exchange commands into the file menu between the save commands
+// and "Schließen" (so ahead of the print commands), as a group of their own.
 void InsertExchangeActions(TEmptyEditor* window, const QList<QAction*>& actions);
 
 // The export dialog. Without a selection caption it offers no scope (an

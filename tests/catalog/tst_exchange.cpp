@@ -156,11 +156,12 @@ private slots:
         QStringList captions;
         for (QAction* action : FEditor->FileMenu()->actions())
             captions << (action->isSeparator() ? QStringLiteral("-") : action->text());
-        int close = int(captions.indexOf(QStringLiteral("Schließen")));
-        QVERIFY(close >= 0);
-        QCOMPARE(captions.mid(close + 1, 5),
+        int saveAll = int(captions.indexOf(QStringLiteral("&Alle speichern")));
+        QVERIFY(saveAll >= 0);
+        QCOMPARE(captions.mid(saveAll + 1, 7),
                  (QStringList{QStringLiteral("-"), QStringLiteral("&Importieren..."),
                               QStringLiteral("E&xportieren..."), QStringLiteral("-"),
+                              QStringLiteral("Schließen"), QStringLiteral("-"),
                               QStringLiteral("Seite einrichten...")}));
     }
 

@@ -72,11 +72,12 @@ private slots:
         QStringList captions;
         for (QAction* action : FEditor->FileMenu()->actions())
             captions << (action->isSeparator() ? QStringLiteral("-") : action->text());
-        int close = int(captions.indexOf(QStringLiteral("Schließen")));
-        QVERIFY(close >= 0);
-        QCOMPARE(captions.mid(close + 1, 4),
+        int saveAll = int(captions.indexOf(QStringLiteral("&Alle speichern")));
+        QVERIFY(saveAll >= 0);
+        QCOMPARE(captions.mid(saveAll + 1, 6),
                  (QStringList{QStringLiteral("-"), QStringLiteral("E&xportieren..."),
-                              QStringLiteral("-"), QStringLiteral("Seiten&ansicht...")}));
+                              QStringLiteral("-"), QStringLiteral("Schließen"), QStringLiteral("-"),
+                              QStringLiteral("Seiten&ansicht...")}));
     }
 
     void enabledForExamsOnly()
