@@ -17,11 +17,24 @@ class QTextDocument;
 // `prefix` + number + extension ("bild1.png"); a metafile that holds only
 // vector drawing becomes SVG, every other picture PNG. Objects that are no
 // pictures are written as their picture and reported through `losses`.
+// Numbers continue after the files already in `files`, so that the texts of
+// one question can share the list.
 std::string DocumentToHtml(const QTextDocument& document, const std::string& prefix,
                            std::vector<TExchangeFile>& files, std::vector<std::string>& losses);
+// The paragraphs of the document as the rich-edit control counts them: a
+// paragraph outside a table, or one row of a table.
+int ParagraphCount(const QTextDocument& document);
+// The HTML of `count` paragraphs from paragraph `first` (0-based, counted as
+// ParagraphCount counts), written as DocumentToHtml writes the whole text.
+std::string ParagraphsToHtml(const QTextDocument& document, int first, int count,
+                             const std::string& prefix, std::vector<TExchangeFile>& files,
+                             std::vector<std::string>& losses);
+// True when the paragraph holds neither visible text nor a picture.
+bool ParagraphIsEmpty(const QTextDocument& document, int paragraph);
 // Replaces the document's content by the HTML; <img src="NAME"> takes the
 // picture from `files` (embedded as a metafile holding the bitmap, at the
 // given width and height). Pictures that are missing or unreadable are left
-// out and reported through `losses`.
+// out and reported through `losses`. Nothing is read from anywhere but
+// `files` and data: addresses.
 void HtmlToDocument(QTextDocument& document, std::string_view html,
                     const std::vector<TExchangeFile>& files, std::vector<std::string>& losses);
