@@ -153,6 +153,7 @@ TCatalogEditor::TCatalogEditor(QWidget* parent) : TEmptyEditor(parent)
 
     CreateCatalogActions();
     CreateCatalogMenus();
+    CreateExchangeCommands();
     CreateSearchBar();
     InsertMenu(FTextPane->TextMenu());
     addToolBarBreak();
@@ -400,6 +401,8 @@ void TCatalogEditor::NotifyNode(int code, TTavObj* node)
             break;
         }
         case tnInserted: {
+            if (FInsertLog)
+                FInsertLog->push_back(node);
             CheckListInsertion(FLister, node, node->Parent == FCurrentNode, 0);
             if (TTavObj* row = HoldingRow(node))
                 CheckListInsertion(FLister, row, true, 0);

@@ -157,6 +157,22 @@ public:
     // setup: the dialog for the catalog root alone.
     void PrintBook(bool setupOnly);
 
+    // Exchange with learning platforms (CatalogEditorExchange.cpp).
+    struct TExchangeActions {
+        QAction* Import;
+        QAction* Export;
+    };
+    const TExchangeActions& ExchangeActions() const { return FExchangeActions; }
+    // The export dialog for the catalog or the selection, the export with
+    // progress, then the report.
+    void ExportWithDialog();
+    // The file dialog, the import into ImportTarget with progress (one undo
+    // step), the new nodes shown, then the report.
+    void ImportWithDialog();
+    // What an import fills: the topic or area selected (a question's topic),
+    // else the catalog root.
+    TTavObj* ImportTarget();
+
 protected:
     void Notify(int code, TTavBaseClass* object) override;
     void IdleWork() override;
@@ -174,6 +190,10 @@ private:
     void UpdateRefNoActions();
     void CreatePrintCommands();
     void UpdatePrintActions();
+    void CreateExchangeCommands();
+    void UpdateExchangeActions();
+    // Shows the nodes an import added (the topmost of them).
+    void ShowImportedNodes(const TTavObjs& inserted);
     void NotifyNode(int code, TTavObj* node);
     void ApplyAccess();
     void ShowRow(QTreeWidgetItem* row);
@@ -195,6 +215,9 @@ private:
     TCatalogActions FCatalogActions{};
     TBookActions FBookActions{};
     TPrintActions FPrintActions{};
+    TExchangeActions FExchangeActions{};
+    // While an import runs: the areas, topics and questions inserted.
+    TTavObjs* FInsertLog = nullptr;
     int FBeepCount = 0;
     QToolBar* FSearchBar = nullptr;
     QComboBox* FSearchCombo = nullptr;

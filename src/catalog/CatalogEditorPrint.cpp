@@ -44,6 +44,7 @@ void TCatalogEditor::UpdatePrintActions()
     FPrintActions.Print->setEnabled(writable);
     FPrintActions.SetupPage->setEnabled(writable);
     FPrintActions.SetupPrinter->setEnabled(true);
+    UpdateExchangeActions();
 }
 
 void TCatalogEditor::PrintBook(bool setupOnly)

@@ -83,6 +83,9 @@ public:
     void EditPageLayout();
     void PreviewExam();
     void PrintExam();
+    // The export dialog for the current exam (QTI preselected), the export
+    // with progress, then the report.
+    void ExportExamWithDialog();
     // What "Hinzufügen" adds now: 0 nothing, 1 a template, 2 an exam, 3 an entry.
     int AddTarget() const;
     void Beep();
@@ -113,6 +116,7 @@ public:
         QAction* DocumentSetup;
         QAction* Preview;
         QAction* Print;
+        QAction* Export;
     };
     const TExamActions& ExamActions() const { return FExamActions; }
 

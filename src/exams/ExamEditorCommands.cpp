@@ -6,6 +6,7 @@
 
 #include "catalog/CatalogAction.h"
 #include "catalog/CatalogTextPane.h"
+#include "catalog/ExchangeDialogs.h"
 #include "catalog/NodeViews.h"
 #include "exams/ExamDialogs.h"
 #include "exams/ExamEntryList.h"
@@ -17,6 +18,7 @@
 #include "shell/Images.h"
 #include "shell/RichEditControl.h"
 #include "store/CatalogCommands.h"
+#include "store/CatalogNodes.h"
 #include "store/EditActions.h"
 #include "store/ExamDraw.h"
 #include "store/TavExam.h"
@@ -25,6 +27,8 @@
 #include "textedit/TextEditorFrame.h"
 
 #include <QApplication>
+#include <QDir>
+#include <QFileInfo>
 #include <QKeyEvent>
 #include <QMenu>
 #include <QStackedWidget>
@@ -78,6 +82,7 @@ void TWrittenExam::CreateExamActions()
     a.DocumentSetup = MakeAction(this, "DocumentSetupAction", QStringLiteral("Seitenlayout..."));
     a.Preview = MakeAction(this, "PreviewAction", QStringLiteral("Seiten&ansicht..."));
     a.Print = MakeAction(this, "PrintAction", QStringLiteral("&Drucken..."));
+    a.Export = MakeAction(this, "ExportAction", QStringLiteral("E&xportieren..."));
 
     auto command = [this](QAction* action, std::function<void()> handler) {
         connect(action, &QAction::triggered, this, [this, handler] {
@@ -101,6 +106,7 @@ void TWrittenExam::CreateExamActions()
     command(a.DocumentSetup, [this] { EditPageLayout(); });
     command(a.Preview, [this] { PreviewExam(); });
     command(a.Print, [this] { PrintExam(); });
+    command(a.Export, [this] { ExportExamWithDialog(); });
     command(a.EditRename, [this] { RenameSelection(); });
     command(a.EditSelectAll, [this] {
         if (FSelectionSource == ssQuestion || FSelectionSource == ssAnswer)
@@ -142,6 +148,7 @@ void TWrittenExam::CreateExamMenus()
     connect(refresh, &QAction::triggered, a.RefreshText, &QAction::trigger);
     connect(a.RefreshText, &QAction::enabledChanged, refresh, &QAction::setEnabled);
     InsertPrintActions({a.Preview, a.Print});
+    InsertExchangeActions(this, {a.Export});
     connect(menu, &QMenu::aboutToShow, this, [this] { UpdateActions(); });
     connect(edit, &QMenu::aboutToShow, this, [this] { UpdateActions(); });
     InsertMenu(menu);
@@ -210,6 +217,7 @@ void TWrittenExam::UpdateActions()
     a.DocumentSetup->setEnabled(IsExam(FCurrentNode) || IsTemplate(FCurrentNode));
     a.Preview->setEnabled(IsExam(FCurrentNode));
     a.Print->setEnabled(IsExam(FCurrentNode));
+    a.Export->setEnabled(IsExam(FCurrentNode));
     FTextPane->UpdateActions(CurrentPanel() == FEditor);
 }
 
@@ -591,4 +599,25 @@ void TWrittenExam::PrintExam()
     CommitEdits();
     PrintExamDocument(static_cast<TTavExam*>(file), FCurrentNode, this);
     ReloadExamText();
+}
+
+void TWrittenExam::ExportExamWithDialog()
+{
+    TTavFile* file = File();
+    if (!file || !IsExam(FCurrentNode))
+        return;
+    CommitEdits();
+    TTavObj* exam = FCurrentNode;
+    QFileInfo info(QString::fromStdString(file->FileName));
+    QString folder = file->FileName.empty() ? QDir::homePath() : info.absolutePath();
+    QString base = ExchangeFileBaseName(QString::fromStdString(ObjDescription(exam)),
+                                        QStringLiteral("Arbeit"));
+    TExportDialog dialog(this, base, folder, TExchangeFormat::Qti, true, {}, false);
+    if (!dialog.Execute())
+        return;
+    ExportWithProgress(
+        this, dialog,
+        [exam](TExchangeFormat format, const std::string& path, IExchangeProgress& progress) {
+            return ExportExam(exam, format, path, &progress);
+        });
 }
