@@ -128,6 +128,21 @@ TEST(Aiken, WritesOnlyQuestionsWithOneRightAnswer)
     }
 }
 
+TEST(Aiken, WhatTheReaderReadsTheWriterWritesReadably)
+{
+    // Found by the fuzz target: a second byte-order mark starts the question.
+    TExchangeReport report;
+    TExchangeSet set = ReadAiken("\xEF\xBB\xBF\xEF\xBB\xBF"
+                                 "A) <<\nA) 2 &\r\nANSWER: A\r\n",
+                                 report);
+    ASSERT_EQ(set.Questions.size(), 1u);
+    TExchangeReport written;
+    std::string aiken = WriteAiken(set, written);
+    EXPECT_EQ(written.Questions, 0);
+    TExchangeReport reread;
+    EXPECT_EQ(ReadAiken(aiken, reread).Questions.size(), 0u);
+}
+
 TEST(Aiken, QuestionTextsThatAikenWouldMisreadAreReported)
 {
     struct {
@@ -137,6 +152,11 @@ TEST(Aiken, QuestionTextsThatAikenWouldMisreadAreReported)
         {"<p><img src=\"a.png\"></p>",
          "Aufgabe 1 „T“: Ohne Fragetext kann Aiken die Frage nicht aufnehmen."},
         {"<p>B) sieht aus wie eine Antwort</p>",
+         "Aufgabe 1 „T“: Der Fragetext beginnt wie eine Zeile der Antworten; Aiken kann ihn "
+         "nicht aufnehmen."},
+        // Found by the fuzz target: a byte-order mark before the text.
+        {"<p>\xEF\xBB\xBF"
+         "A) &lt;&lt;</p>",
          "Aufgabe 1 „T“: Der Fragetext beginnt wie eine Zeile der Antworten; Aiken kann ihn "
          "nicht aufnehmen."},
         {"<p>ANSWER: A</p>", "Aufgabe 1 „T“: Der Fragetext beginnt wie eine Zeile der "

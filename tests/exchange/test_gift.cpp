@@ -143,6 +143,12 @@ TEST(Gift, UnbalancedBracesGiveTheirLine)
     for (const auto& c : cases)
         EXPECT_EQ(ErrorOf(c.Data), c.Message) << c.Data;
     EXPECT_EQ(ErrorOf("Frage \\{ zu \\} {=a ~b}"), "(kein Fehler)");
+    // Ranges beyond the numbers' limits are left out, not read as infinity.
+    TExchangeReport report;
+    EXPECT_TRUE(ReadGift("::Z::Zahl?{#1e308..1.7e308}", report).Questions.empty());
+    EXPECT_EQ(
+        report.LeftOut,
+        std::vector<std::string>{"Frage 1 „Z“: Die Zahl „1e308..1.7e308“ lässt sich nicht lesen."});
 }
 
 TEST(Gift, SpecialCharactersSurviveEscaping)
