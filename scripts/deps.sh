@@ -6,7 +6,7 @@ PACKAGES="cmake g++ clang-14 libclang-rt-14-dev ninja-build ccache pkg-config
 qt6-base-dev qt6-svg-dev qt6-multimedia-dev qt6-charts-dev libqt6opengl6-dev qt6-tools-dev qt6-tools-dev-tools
 qt6-l10n-tools qt6-translations-l10n gstreamer1.0-plugins-good libhunspell-dev hunspell-de-de
 zlib1g-dev fonts-dejavu-core fonts-liberation2 fonts-urw-base35 libgtest-dev libbenchmark-dev poppler-utils
-xvfb xauth desktop-file-utils libxml2-utils libzip-dev"
+xvfb xauth desktop-file-utils libxml2-utils libzip-dev unzip"
 [ "$QUORVAT_EXTRA_PACKAGES" ] && PACKAGES="$PACKAGES $QUORVAT_EXTRA_PACKAGES"
 missing=""
 for p in $PACKAGES; do

@@ -163,10 +163,6 @@ private slots:
         });
         FEditor->UpdateActions();
         FEditor->ExamActions().Export->trigger();
-        // Until the package writer is part of the build, the layer says so.
-        if (FUi->Messages.size() == 1 &&
-            FUi->Messages[0].Text.find("noch nicht verfügbar") != std::string::npos)
-            QSKIP("the QTI package writer is not part of this build");
         QVERIFY(FUi->Messages.empty() || (qWarning("%s", FUi->Messages[0].Text.c_str()), false));
         QCOMPARE(dialogs,
                  (QStringList{QStringLiteral("ExportDialog"), QStringLiteral("ExchangeProgress"),
