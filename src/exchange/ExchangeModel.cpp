@@ -1,7 +1,6 @@
 #include "exchange/ExchangeModel.h"
 
-#include <QString>
-#include <QTextDocumentFragment>
+#include "exchange/ExchangeText.h"
 
 #include <algorithm>
 
@@ -70,12 +69,9 @@ std::string PlainToHtml(std::string_view text)
 
 std::string HtmlToPlain(std::string_view html)
 {
-    QString text =
-        QTextDocumentFragment::fromHtml(QString::fromUtf8(html.data(), qsizetype(html.size())))
-            .toPlainText();
-    text.replace(QChar(0xFFFC), QString()); // pictures
-    text.replace(QChar(QChar::Nbsp), QChar(' '));
-    return text.toStdString();
+    // Our own reduction rather than Qt's HTML reader, which would fetch style
+    // sheets and pictures named by the (untrusted) text.
+    return ReduceHtml(html).Plain;
 }
 
 bool HtmlHasPicture(std::string_view html)

@@ -102,7 +102,8 @@ std::string HtmlEscape(std::string_view text);
 // Plain text (paragraphs separated by "\n") as HTML paragraphs.
 std::string PlainToHtml(std::string_view text);
 // The text of an HTML fragment: entities decoded, block elements and <br> as
-// "\n", runs of white space inside paragraphs as one blank, pictures left out.
+// "\n", runs of white space inside paragraphs as one blank, pictures left out
+// (nothing the text names is fetched).
 std::string HtmlToPlain(std::string_view html);
 // True when the HTML holds an <img>.
 bool HtmlHasPicture(std::string_view html);

@@ -39,8 +39,21 @@ public:
         bool first = true;
         std::vector<std::string> category;
         for (const TExchangeQuestion& question : set.Questions) {
-            if (first || question.Category != category)
-                WriteCategory(question.Category);
+            if (first || question.Category != category) {
+                // One category element per level below the catalog title that
+                // changes (area, then topic), so that an area is a category
+                // of its own on the platform too.
+                const std::vector<std::string>& path = question.Category;
+                size_t common = 0;
+                while (!first && common < category.size() && common < path.size() &&
+                       category[common] == path[common])
+                    ++common;
+                size_t from = std::min(std::max<size_t>(2, common + 1), path.size());
+                for (size_t n = std::max<size_t>(from, 1); n <= path.size(); ++n)
+                    WriteCategory({path.begin(), path.begin() + long(n)});
+                if (path.empty())
+                    WriteCategory(path);
+            }
             first = false;
             category = question.Category;
             WriteQuestion(question);

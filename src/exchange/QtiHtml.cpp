@@ -448,7 +448,7 @@ void THtmlBuilder::Open(QStringView qname, const std::vector<THtmlAttribute>& at
     if (IsOneOf(name, {"p", "h1", "h2", "h3", "h4", "h5", "h6", "pre", "address"})) {
         if (!inParagraph) {
             StartBlock();
-            tag = "p";
+            tag = std::string(1, 'p'); // (assigning the literal trips a false -Wrestrict)
         }
     } else if (IsOneOf(name, {"div", "blockquote", "center"})) {
         StartBlock();

@@ -845,13 +845,15 @@ TManifest ReadManifest(const std::string& data)
     if (!ReadRoot(xml, path) || xml.name() != QLatin1String("manifest"))
         throw ETavError("Die Datei " + Quoted(path) + " ist kein Manifest eines QTI-Pakets.");
     // The item resource being read, by index (resources may nest in damaged
-    // manifests, and the list grows).
-    std::optional<size_t> resource;
+    // manifests, and the list grows); a plain index with a flag, as GCC warned
+    // about an optional's value here.
+    size_t resource = 0;
+    bool inResource = false;
     bool test = false;
     while (!xml.atEnd()) {
         QXmlStreamReader::TokenType token = xml.readNext();
         if (token == QXmlStreamReader::EndElement && xml.name() == QLatin1String("resource")) {
-            resource.reset();
+            inResource = false;
             test = false;
         }
         if (token != QXmlStreamReader::StartElement)
@@ -865,20 +867,21 @@ TManifest ReadManifest(const std::string& data)
                 // Without href the first file is the item.
                 manifest.Items.push_back({resolved.value_or(""), {}, {}});
                 resource = manifest.Items.size() - 1;
+                inResource = true;
             } else if (type.rfind("imsqti_test_xmlv2p", 0) == 0 && resolved) {
                 manifest.Tests.push_back(*resolved);
                 test = true;
             }
-        } else if (name == QLatin1String("file") && resource &&
-                   manifest.Items[*resource].Path.empty()) {
-            manifest.Items[*resource].Path = ResolvePath("", Attr(xml, "href")).value_or("");
+        } else if (name == QLatin1String("file") && inResource &&
+                   manifest.Items[resource].Path.empty()) {
+            manifest.Items[resource].Path = ResolvePath("", Attr(xml, "href")).value_or("");
         } else if (name == QLatin1String("lom")) {
             std::string title;
             std::vector<std::string> keywords;
             ReadLom(xml, title, keywords);
-            if (resource) {
-                manifest.Items[*resource].Title = title;
-                manifest.Items[*resource].Keywords = keywords;
+            if (inResource) {
+                manifest.Items[resource].Title = title;
+                manifest.Items[resource].Keywords = keywords;
             } else if (!test && manifest.Title.empty()) {
                 manifest.Title = title;
             }

@@ -142,13 +142,13 @@ TEST(MoodleXml, WritesEveryKindAndReadsItBack)
     EXPECT_EQ(report.Questions, 7);
     EXPECT_TRUE(report.Converted.empty()) << report.Text(false);
     EXPECT_TRUE(report.LeftOut.empty()) << report.Text(false);
-    // One category element per change of category.
+    // One category element per area and topic.
     EXPECT_NE(xml.find("<text>$course$/top/Physik/Optik/Linsen//Spiegel</text>"),
               std::string::npos);
     size_t categories = 0;
     for (size_t at = 0; (at = xml.find("type=\"category\"", at)) != std::string::npos; ++at)
         ++categories;
-    EXPECT_EQ(categories, 2u);
+    EXPECT_EQ(categories, 4u);
     EXPECT_NE(xml.find("src=\"@@PLUGINFILE@@/linse.png\""), std::string::npos);
     EXPECT_NE(xml.find("<single>true</single>"), std::string::npos);
     EXPECT_NE(xml.find("<single>false</single>"), std::string::npos);
@@ -263,6 +263,35 @@ TEST(MoodleXml, FractionsRoundToThePlatformsList)
         EXPECT_EQ(written, c.Written);
         EXPECT_EQ(report.Converted, c.Converted);
     }
+}
+
+TEST(MoodleXml, OneCategoryElementPerAreaAndTopic)
+{
+    TExchangeSet set;
+    for (auto category : std::vector<std::vector<std::string>>{{"Kat", "Mathe", "Brüche"},
+                                                               {"Kat", "Mathe", "Brüche"},
+                                                               {"Kat", "Mathe", "Prozent"},
+                                                               {"Kat", "Bio", "Zellen"},
+                                                               {"Kat", "Bio"}}) {
+        TExchangeQuestion question;
+        question.Title = "Frage";
+        question.QuestionHtml = "<p>Text</p>";
+        question.Category = category;
+        set.Questions.push_back(question);
+    }
+    TExchangeReport report;
+    std::string xml = WriteMoodleXml(set, report);
+    std::vector<std::string> paths;
+    const std::string open = "<category>\n      <text>";
+    for (size_t at = 0; (at = xml.find(open, at)) != std::string::npos; ++at) {
+        size_t start = at + open.size();
+        paths.push_back(xml.substr(start, xml.find('<', start) - start));
+    }
+    EXPECT_EQ(paths,
+              (std::vector<std::string>{"$course$/top/Kat/Mathe", "$course$/top/Kat/Mathe/Brüche",
+                                        "$course$/top/Kat/Mathe/Prozent", "$course$/top/Kat/Bio",
+                                        "$course$/top/Kat/Bio/Zellen", "$course$/top/Kat/Bio"}))
+        << xml;
 }
 
 TEST(MoodleXml, CategoryPathsKeepSlashes)
