@@ -1,34 +1,5 @@
-// Reads arbitrary bytes with the Aiken reader (files come from anywhere),
-// writes what was read and reads that again. A damaged file may raise
-// ETavError; nothing may crash, hang or leak.
-#include "QtFuzzInit.h"
+// Arbitrary bytes read as Aiken, written again and read back.
+#include "ExchangeRoundTrip.h"
 #include "exchange/AikenFormat.h"
-#include "support/Errors.h"
 
-#include <cstdint>
-#include <string_view>
-
-extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv)
-{
-    InitializeQtForFuzzing(argc, argv);
-    return 0;
-}
-
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
-{
-    std::string_view bytes(reinterpret_cast<const char*>(data), size);
-    TExchangeReport report;
-    TExchangeSet set;
-    try {
-        set = ReadAiken(bytes, report);
-    } catch (const ETavError&) {
-        return 0;
-    }
-    // What the writer writes, its reader reads again, every question.
-    TExchangeReport written;
-    std::string again = WriteAiken(set, written);
-    TExchangeReport reread;
-    if (ReadAiken(again, reread).Questions.size() != size_t(written.Questions))
-        __builtin_trap();
-    return 0;
-}
+QUORVAT_EXCHANGE_FUZZ_TARGET(ReadAiken, WriteAiken)

@@ -12,6 +12,8 @@
 // Readers resolve the platform's own picture references (@@PLUGINFILE@@,
 // paths inside a package) to such names; writers map them back.
 
+#include "support/Messages.h"
+
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -97,8 +99,7 @@ public:
 
 // ----------------------------------------------------------------- HTML helpers
 
-// Text with &, <, > and " escaped.
-std::string HtmlEscape(std::string_view text);
+// HtmlEscape (support/Messages.h) escapes text for HTML.
 // Plain text (paragraphs separated by "\n") as HTML paragraphs.
 std::string PlainToHtml(std::string_view text);
 // The text of an HTML fragment: entities decoded, block elements and <br> as

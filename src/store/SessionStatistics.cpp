@@ -4,6 +4,7 @@
 #include "store/SessionResults.h"
 #include "store/TavFile.h"
 #include "support/Errors.h"
+#include "support/Messages.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -644,30 +645,6 @@ std::string StatisticsTabText(const TStatisticsTable& table)
 
 namespace {
 
-std::string HtmlEscaped(const std::string& text)
-{
-    std::string out;
-    for (char ch : text) {
-        switch (ch) {
-        case '&':
-            out += "&amp;";
-            break;
-        case '<':
-            out += "&lt;";
-            break;
-        case '>':
-            out += "&gt;";
-            break;
-        case '"':
-            out += "&quot;";
-            break;
-        default:
-            out += ch;
-        }
-    }
-    return out;
-}
-
 std::string Trimmed(const std::string& text)
 {
     size_t first = text.find_first_not_of(' ');
@@ -681,7 +658,7 @@ std::string Trimmed(const std::string& text)
 std::string StatisticsHtml(const TStatisticsTable& table)
 {
     static const char* const Align[] = {"left", "right", "center"};
-    std::string html = "<html><head><meta charset=\"utf-8\"><title>" + HtmlEscaped(table.Title) +
+    std::string html = "<html><head><meta charset=\"utf-8\"><title>" + HtmlEscape(table.Title) +
                        "</title></head><body><table border=\"1\" cellspacing=\"0\">\n";
     const TStatEntries& e = table.Entries;
     for (int r = 0; r < e.Rows(); ++r) {
@@ -694,7 +671,7 @@ std::string StatisticsHtml(const TStatisticsTable& table)
             if (cell.Has(TStatEntry::efSpan) && c + 1 < e.Columns())
                 html += " colspan=\"2\"";
             html += std::string(" align=\"") + Align[cell.Alignment % 3] + "\">";
-            std::string text = HtmlEscaped(Trimmed(cell.Text));
+            std::string text = HtmlEscape(Trimmed(cell.Text));
             html += cell.Has(TStatEntry::efBold) && !text.empty() ? "<b>" + text + "</b>" : text;
             html += "</td>";
         }

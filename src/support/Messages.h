@@ -58,6 +58,9 @@ std::string NewFormat(int32_t count, std::string_view format, const std::vector<
 
 // Every blank becomes a no-break space, so that a file name is not wrapped.
 std::string NonBreakingString(std::string_view text);
+
+// Text for HTML: &, <, > and " escaped.
+std::string HtmlEscape(std::string_view text);
 // The system's text for errno `code`, trailing white space removed, ending in ".".
 std::string UseSysErrorMessage(int code);
 
