@@ -3,6 +3,7 @@
 #include "exchange/ExchangeText.h"
 
 #include <algorithm>
+#include <cctype>
 
 std::string TExchangeReport::Text(bool imported) const
 {
@@ -51,10 +52,10 @@ std::string HtmlToPlain(std::string_view html)
 
 bool HtmlHasPicture(std::string_view html)
 {
-    std::string lower(html);
-    std::transform(lower.begin(), lower.end(), lower.begin(),
-                   [](unsigned char c) { return char(std::tolower(c)); });
-    return lower.find("<img") != std::string::npos;
+    // Case-insensitive, without copying the (possibly large) text.
+    constexpr std::string_view tag = "<img";
+    auto same = [](char a, char b) { return std::tolower((unsigned char)a) == b; };
+    return std::search(html.begin(), html.end(), tag.begin(), tag.end(), same) != html.end();
 }
 
 const TExchangeFile* FindExchangeFile(const TExchangeQuestion& question, std::string_view name)
