@@ -51,8 +51,10 @@ std::string SystemMessage(int code)
 void WriteWholeFile(const std::string& path, const std::string& bytes)
 {
     std::string target = ResolveFileLinks(path);
+    // Made anew beside the target, never through a link or another user's
+    // file that lies at the name.
     std::string temporary = target + ".~tmp";
-    int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    int fd = CreateWorkFile(temporary);
     if (fd < 0)
         throw ETavError("Die Datei \"" + path +
                         "\" kann nicht angelegt werden: " + SystemMessage(errno));

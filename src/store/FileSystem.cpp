@@ -7,6 +7,7 @@
 #include <cstring>
 #include <fcntl.h>
 #include <fstream>
+#include <random>
 #include <sstream>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -194,12 +195,34 @@ bool LockHandle(int fd, bool exclusive)
     }
 }
 
+int OpenRegularFile(const std::string& name, int flags)
+{
+    // Without O_NONBLOCK the open of a FIFO waits for a writer forever.
+    int fd = open(name.c_str(), flags | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0)
+        return -1;
+    struct stat st {};
+    int code = 0;
+    if (fstat(fd, &st) != 0)
+        code = errno;
+    else if (!S_ISREG(st.st_mode))
+        code = S_ISDIR(st.st_mode) ? EISDIR : ENXIO;
+    else if (fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK) != 0)
+        code = errno;
+    if (code != 0) {
+        close(fd);
+        errno = code;
+        return -1;
+    }
+    return fd;
+}
+
 namespace {
 
 // Opens `name` and takes the lock; -1 with errno set on failure.
 int OpenLocked(const std::string& name, int flags, bool exclusive)
 {
-    int fd = open(name.c_str(), flags | O_CLOEXEC);
+    int fd = OpenRegularFile(name, flags);
     if (fd < 0)
         return -1;
     if (!LockHandle(fd, exclusive)) {
@@ -275,6 +298,100 @@ int OpenHandleCreate(const std::string& name, const std::string& templateName)
     return fd;
 }
 
+namespace {
+
+enum class TOccupied { Gone, InUse, Foreign };
+
+// What occupies the work file name `name`. An own regular file that no one
+// holds is left over from an interrupted save: it is removed (Gone). Only
+// the holder of its lock removes it, and only while the name still names
+// the file it locked, so that two savers never remove each other's file.
+TOccupied ClearLeftOverWorkFile(const std::string& name)
+{
+    struct stat st {};
+    if (lstat(name.c_str(), &st) != 0)
+        return errno == ENOENT ? TOccupied::Gone : TOccupied::Foreign;
+    if (!S_ISREG(st.st_mode))
+        return TOccupied::Foreign;
+    int fd = open(name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0)
+        return errno == ENOENT ? TOccupied::Gone : TOccupied::Foreign;
+    TOccupied result = TOccupied::Foreign;
+    struct stat held {};
+    if (fstat(fd, &held) == 0 && S_ISREG(held.st_mode)) {
+        if (!LockHandle(fd, true)) {
+            result = errno == EWOULDBLOCK ? TOccupied::InUse : TOccupied::Foreign;
+        } else if (held.st_uid == geteuid() && held.st_nlink == 1) {
+            struct stat now {};
+            bool same = lstat(name.c_str(), &now) == 0 && now.st_dev == held.st_dev &&
+                        now.st_ino == held.st_ino;
+            if (!same || unlink(name.c_str()) == 0)
+                result = TOccupied::Gone; // removed, or replaced meanwhile: try again
+        }
+    }
+    close(fd);
+    return result;
+}
+
+std::string FreshName(const std::string& name)
+{
+    static std::random_device device;
+    static const char digits[] = "0123456789abcdefghijklmnopqrstuvwxyz";
+    std::string result = name + "-";
+    for (int i = 0; i < 8; ++i)
+        result += digits[device() % 36];
+    return result;
+}
+
+} // namespace
+
+int CreateWorkFile(std::string& name, const std::string& templateName)
+{
+    struct stat st {};
+    bool withTemplate = !templateName.empty() && stat(templateName.c_str(), &st) == 0 &&
+                        S_ISREG(st.st_mode);
+    std::string candidate = name;
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        // O_EXCL also refuses a symbolic link at the name, even a dangling
+        // one; the file is only for its owner until it takes over the
+        // template's owner and permissions.
+        int fd = open(candidate.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
+                      withTemplate ? 0600 : 0644);
+        if (fd >= 0) {
+            // Another saver may have found the new file before its lock was
+            // taken, and removed it as left over: then it is made again.
+            struct stat made {}, now{};
+            bool locked = LockHandle(fd, true);
+            int code = errno;
+            if (locked && fstat(fd, &made) == 0 && lstat(candidate.c_str(), &now) == 0 &&
+                made.st_dev == now.st_dev && made.st_ino == now.st_ino) {
+                if (withTemplate)
+                    TakeOverOwnerAndMode(fd, st);
+                name = candidate;
+                return fd;
+            }
+            close(fd);
+            if (!locked) {
+                errno = code;
+                return -1;
+            }
+            continue;
+        }
+        if (errno != EEXIST)
+            return -1;
+        TOccupied occupied =
+            candidate == name ? ClearLeftOverWorkFile(candidate) : TOccupied::Foreign;
+        if (occupied == TOccupied::InUse) {
+            errno = EWOULDBLOCK;
+            return -1;
+        }
+        if (occupied == TOccupied::Foreign)
+            candidate = FreshName(name);
+    }
+    errno = EEXIST;
+    return -1;
+}
+
 std::string ResolveFileLinks(const std::string& name)
 {
     std::string path = name;
@@ -297,6 +414,7 @@ std::string ResolveFileLinks(const std::string& name)
 
 bool (*SaveWriteHook)(int64_t bytes) = nullptr;
 void (*ReOpenHook)(const std::string& name) = nullptr;
+void (*ReplaceHook)(const std::string& name) = nullptr;
 
 void SyncFolderOf(const std::string& name)
 {
@@ -315,24 +433,23 @@ bool IsReadOnlyFile(const std::string& name)
 }
 
 bool ReplaceFile(const std::string& target, const std::string& replacement,
-                 const std::string& backup)
+                 const std::string& backup, int replacementFd)
 {
     if (SameFileName(target, replacement))
         return true;
     struct stat st {};
-    bool exists = stat(target.c_str(), &st) == 0;
+    bool exists = lstat(target.c_str(), &st) == 0;
     if (!exists && errno != ENOENT)
         return false;
     if (exists) {
-        // The new file takes over the old one's owner, group and permissions.
-        int fd = open(replacement.c_str(), O_RDONLY | O_CLOEXEC);
-        if (fd >= 0) {
-            TakeOverOwnerAndMode(fd, st);
-            close(fd);
-        } else {
-            chmod(replacement.c_str(), st.st_mode & 07777);
-        }
+        // The new file takes over the old one's owner, group and permissions,
+        // through the descriptor that made it: the name may lead elsewhere
+        // by now.
+        if (replacementFd >= 0 && S_ISREG(st.st_mode))
+            TakeOverOwnerAndMode(replacementFd, st);
         if (!backup.empty()) {
+            // Neither unlink, link nor rename follows a link at the backup
+            // name: one planted there is removed or replaced, never written.
             if (!DeleteExistingFile(backup))
                 return false;
             if (link(target.c_str(), backup.c_str()) != 0) {

@@ -13,6 +13,7 @@
 #include <cerrno>
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -29,6 +30,60 @@ public:
     }
     bool AllowsRangeCopy() const override { return SaveWriteHook == nullptr; }
 };
+
+// The access test of a save over another file than the document's own:
+// open it for writing, not shared. 0 or the system error.
+int TestFileAccess(const std::string& file)
+{
+    int fd = OpenHandleReadWrite(file);
+    if (fd < 0)
+        return errno;
+    close(fd);
+    return 0;
+}
+
+bool SameOpenFile(TStream* a, TStream* b)
+{
+    struct stat sa {}, sb{};
+    return fstat(GetStreamHandle(a), &sa) == 0 && fstat(GetStreamHandle(b), &sb) == 0 &&
+           sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
+}
+
+// The access test of a save over the document's own file; 0 or the system
+// error.
+int TestOwnFileAccess(TTavFile& document, const std::string& file)
+{
+    std::unique_ptr<TStream>& stream = document.Stream;
+    // The document's own lock turns exclusive for the test (no one else has
+    // the file open) and shared again; its handle stays open all the while,
+    // so that no other process finds the file unused.
+    int own = GetStreamHandle(stream.get());
+    if (own < 0) {
+        stream.reset();
+        int code = TestFileAccess(file);
+        document.TryToReOpen();
+        return code;
+    }
+    int code = 0;
+    if (!LockHandle(own, true)) {
+        code = errno;
+    } else {
+        int fd = OpenRegularFile(file, O_RDWR);
+        if (fd < 0)
+            code = errno;
+        else
+            close(fd);
+    }
+    LockHandle(own, false);
+    // Reopened by name as after every closing for a save. Where the name
+    // leads to another file now (replaced by another program), the document
+    // keeps reading the file its nodes come from.
+    std::unique_ptr<TStream> held = std::move(stream);
+    document.TryToReOpen();
+    if (!SameOpenFile(stream.get(), held.get()))
+        stream = std::move(held);
+    return code;
+}
 
 } // namespace
 
@@ -90,23 +145,7 @@ void TTavFile::SaveToFile(const std::string& name, bool asCopy)
                       {NonBreakingString(target)});
             Abort();
         }
-        // The access test: open for writing, not shared. The document's own
-        // handle shares the file for reading only, so it is closed for the
-        // test and reopened afterwards.
-        bool reopen = sameFile && Stream;
-        if (reopen)
-            Stream.reset();
-        int code = 0;
-        int fd = OpenHandleReadWrite(file);
-        if (fd < 0) {
-            code = errno;
-        } else {
-            if (flock(fd, LOCK_EX | LOCK_NB) != 0)
-                code = errno;
-            close(fd);
-        }
-        if (reopen)
-            TryToReOpen();
+        int code = sameFile && Stream ? TestOwnFileAccess(*this, file) : TestFileAccess(file);
         if (code != 0) {
             ShowSystemError("Beim Prüfen des Zugriffs auf die Datei\r\n\r\n{0}\r\n\r\nist der "
                             "folgende Fehler aufgetreten:\r\n\r\n{1}",
@@ -116,15 +155,18 @@ void TTavFile::SaveToFile(const std::string& name, bool asCopy)
     }
 
     // The new file is always written as "#" and then moved into place, so
-    // that the target holds a complete version at every moment.
+    // that the target holds a complete version at every moment. It is held
+    // locked until it is in place and reopened: a second process saving the
+    // same file is refused before it touches it.
     std::string output = temp;
-    int fd = OpenHandleCreate(output, exists ? file : std::string());
+    int fd = CreateWorkFile(output, exists ? file : std::string());
     if (fd < 0) {
         ShowSystemError("Beim Erstellen der Ausgabedatei\r\n\r\n{0}\r\n\r\nist der folgende "
                         "Fehler aufgetreten:\r\n\r\n{1}",
                         output, errno);
         Abort();
     }
+    bool moved = false;
     try {
         {
             TSaveStream out(fd);
@@ -142,39 +184,49 @@ void TTavFile::SaveToFile(const std::string& name, bool asCopy)
                 Abort();
             }
         }
-        close(fd);
-        fd = -1;
         auto replace = [&] {
-            if (!ReplaceFile(file, output, backup)) {
+            if (ReplaceHook)
+                ReplaceHook(target);
+            if (!ReplaceFile(file, output, backup, fd)) {
                 ShowSystemError("Beim Ersetzen der Datei\r\n\r\n{0}\r\n\r\ndurch die neue ist "
                                 "der folgende Fehler aufgetreten:\r\n\r\n{1}",
                                 target, errno);
                 Abort();
             }
+            moved = true;
         };
         if (asCopy) {
             replace();
+            close(fd);
             return;
         }
-        // Nodes that the history holds must not depend on the old file.
+        // Nodes that the history holds must not depend on the old file. The
+        // document keeps the old file open (and locked) until the new one is
+        // in place, so that no other process finds the file unused.
         Undo->DetachFromFile();
-        Stream.reset();
         try {
             replace();
             int64_t position = 0;
             Root->RebaseOffsets(position);
+            // Still held exclusively; shared from here on, like the handle
+            // the document reopens.
+            LockHandle(fd, false);
+            Stream.reset();
             SetFileName(target);
         } catch (...) {
             TryToReOpen();
             throw;
         }
         TryToReOpen();
+        close(fd);
+        fd = -1;
         Undo->MarkSaved();
         Root->UnloadClean();
     } catch (...) {
         if (fd >= 0)
             close(fd);
-        DeleteExistingFile(output);
+        if (!moved)
+            DeleteExistingFile(output);
         throw;
     }
 }

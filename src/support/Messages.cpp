@@ -205,6 +205,8 @@ const char* GermanSystemText(int code)
         return "Der Datenträger ist schreibgeschützt.";
     case EISDIR:
         return "Der Name bezeichnet einen Ordner.";
+    case ENXIO:
+        return "Die Datei ist keine gewöhnliche Datei (ein Gerät, eine Pipe oder ein Socket).";
     case ENOTDIR:
         return "Ein Teil des Pfades ist kein Ordner.";
     case EEXIST:
