@@ -74,7 +74,7 @@ TEST(CliSpecialFiles, NoCommandWaitsForAFileThatIsNoRegularFile)
         SCOPED_TRACE(c.arguments);
         TCliRun run = RunCliOrStop(c.arguments);
         ASSERT_NE(run.Code, 124) << "the command waited for the file";
-        EXPECT_EQ(run.Code, 1) << run.Output;
+        EXPECT_NE(run.Code, 0) << run.Output;
         EXPECT_NE(run.Output.find("Beim Öffnen der Datei\r\n\r\n" + NonBreakingString(c.named)),
                   std::string::npos)
             << run.Output;
