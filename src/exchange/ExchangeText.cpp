@@ -650,13 +650,24 @@ std::vector<std::string> UnresolvedEntities(std::string_view xml)
     bool utf16 = xml.substr(0, 2) == "\xFF\xFE" || xml.substr(0, 2) == "\xFE\xFF";
     if (!utf16 && xml.find("<!ENTITY") == std::string_view::npos)
         return names; // no entity declared: nothing to look for
+    // The reader drops references to external entities without a word; the
+    // declarations before the root element name them.
     QXmlStreamReader reader(QByteArray::fromRawData(xml.data(), qsizetype(xml.size())));
-    while (!reader.atEnd())
-        if (reader.readNext() == QXmlStreamReader::EntityReference) {
-            std::string name = reader.name().toString().toStdString();
-            if (std::find(names.begin(), names.end(), name) == names.end())
+    while (!reader.atEnd()) {
+        QXmlStreamReader::TokenType token = reader.readNext();
+        if (token == QXmlStreamReader::StartElement)
+            break;
+        if (token != QXmlStreamReader::DTD)
+            continue;
+        for (const QXmlStreamEntityDeclaration& entity : reader.entityDeclarations()) {
+            if (entity.systemId().isEmpty() && entity.publicId().isEmpty())
+                continue;
+            std::string name = entity.name().toString().toStdString();
+            bool used = utf16 || xml.find("&" + name + ";") != std::string_view::npos;
+            if (used && std::find(names.begin(), names.end(), name) == names.end())
                 names.push_back(name);
         }
+    }
     return names;
 }
 

@@ -1131,11 +1131,12 @@ void HtmlToDocument(QTextDocument& document, std::string_view html,
     // The rewriting above is a first line only: the document answers every
     // address the reader asks for itself, so nothing is read from anywhere.
     TSealedResources sealed(document);
-    QUrl base = document.baseUrl();
+    TSealedDocument reader;
     // Relative names resolve to nowhere, never to files of this machine.
-    document.setBaseUrl(QUrl(QStringLiteral("qvimg:/")));
-    document.setHtml(FromUtf8(safe));
-    document.setBaseUrl(base);
+    reader.setBaseUrl(QUrl(QStringLiteral("qvimg:/")));
+    QTextDocumentFragment fragment = QTextDocumentFragment::fromHtml(FromUtf8(safe), &reader);
+    document.clear();
+    QTextCursor(&document).insertFragment(fragment);
     ReplacePictures(document, sources, files, losses);
     Normalise(document);
 }

@@ -297,9 +297,7 @@ struct TXmlElement {
 // Deeper elements than this are skipped (no question needs them).
 constexpr int MaxDepth = 16;
 
-// `entities` collects the names of entity references left unresolved.
-void ReadElement(QXmlStreamReader& xml, TXmlElement& element, int depth,
-                 std::vector<std::string>& entities)
+void ReadElement(QXmlStreamReader& xml, TXmlElement& element, int depth)
 {
     element.Name = xml.name().toString();
     element.Attributes = xml.attributes();
@@ -310,18 +308,12 @@ void ReadElement(QXmlStreamReader& xml, TXmlElement& element, int depth,
                 xml.skipCurrentElement();
             } else {
                 element.Children.emplace_back();
-                ReadElement(xml, element.Children.back(), depth + 1, entities);
+                ReadElement(xml, element.Children.back(), depth + 1);
             }
             break;
         case QXmlStreamReader::Characters:
             element.Text += xml.text();
             break;
-        case QXmlStreamReader::EntityReference: {
-            std::string name = xml.name().toString().toStdString();
-            if (std::find(entities.begin(), entities.end(), name) == entities.end())
-                entities.push_back(name);
-            break;
-        }
         case QXmlStreamReader::EndElement:
             return;
         default:
@@ -338,7 +330,6 @@ public:
     {
         QXmlStreamReader xml(QByteArray::fromRawData(data.data(), qsizetype(data.size())));
         TExchangeSet set;
-        std::vector<std::string> entities;
         if (xml.readNextStartElement()) {
             if (xml.name() != u"quiz")
                 throw ETavError("Die Datei ist keine Moodle-XML-Datei: Sie beginnt mit dem "
@@ -350,11 +341,11 @@ public:
                     continue;
                 }
                 TXmlElement question;
-                ReadElement(xml, question, 1, entities);
+                ReadElement(xml, question, 1);
                 Take(question, set);
             }
         }
-        for (const std::string& name : entities)
+        for (const std::string& name : UnresolvedEntities(data))
             FReport.Leave(EntityLeftOut(name));
         while (!xml.atEnd())
             xml.readNext();

@@ -106,6 +106,16 @@ QImage InlinePicture(const QString& address)
 
 } // namespace
 
+TSealedDocument::TSealedDocument()
+{
+    setResourceProvider(InertResource);
+}
+
+QVariant TSealedDocument::loadResource(int, const QUrl& name)
+{
+    return InertResource(name);
+}
+
 TSealedResources::TSealedResources(QTextDocument& document)
     : FDocument(document), FPrevious(document.resourceProvider())
 {
@@ -186,9 +196,11 @@ bool InsertSealedHtml(QTextCursor& cursor, const QString& html)
         return false;
     QTextDocument* document = cursor.document();
     TSealedResources sealed(*document);
+    TSealedDocument reader;
+    QTextDocumentFragment fragment = QTextDocumentFragment::fromHtml(html, &reader);
     cursor.beginEditBlock();
     int start = cursor.selectionStart();
-    cursor.insertFragment(QTextDocumentFragment::fromHtml(html, document));
+    cursor.insertFragment(fragment);
     int end = cursor.position();
     struct TFound {
         int Position;

@@ -5,22 +5,35 @@
 // Qt's reader asks the document for every address it meets (and a document
 // without its own answer reads local files); a sealed document answers every
 // address with an inert picture, so nothing is opened and no picture handler
-// falls back to reading the address itself.
+// falls back to reading the address itself. Qt asks a document's own loader
+// before any resource provider, so reading goes through a sealed document
+// (TSealedDocument) that parses the HTML.
 
 #include <QString>
+#include <QTextDocument>
 
 #include <functional>
 #include <string>
 #include <string_view>
 
 class QTextCursor;
-class QTextDocument;
 class QUrl;
 
 // The deepest nesting of elements that HTML from outside may have. Qt's
 // reader takes time that grows much faster than the depth (thousands of
 // nested tables take minutes); real texts stay far below.
 constexpr int MaxHtmlDepth = 256;
+
+// A document that loads no resource at all: every address it is asked for
+// gets an inert picture. HTML read with it as the resource provider
+// (QTextDocumentFragment::fromHtml(html, &sealed)) or into it fetches nothing.
+class TSealedDocument : public QTextDocument {
+public:
+    TSealedDocument();
+
+protected:
+    QVariant loadResource(int type, const QUrl& name) override;
+};
 
 // While alive, `document` answers every resource address itself with an
 // inert picture; the previous answering is restored at the end.
