@@ -2,6 +2,7 @@
 
 #include "exchange/AikenFormat.h"
 #include "exchange/CatalogExchange.h"
+#include "exchange/ExchangeLimits.h"
 #include "exchange/GiftFormat.h"
 #include "exchange/MoodleXml.h"
 #include "exchange/QtiPackage.h"
@@ -9,12 +10,14 @@
 #include "store/TavFile.h"
 #include "support/Errors.h"
 
+#include <QString>
+
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
-#include <fstream>
-#include <iterator>
-#include <sstream>
+#include <string>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -81,16 +84,121 @@ void WriteWholeFile(const std::string& path, const std::string& bytes)
     SyncFolderOf(target);
 }
 
-std::string ReadWholeFile(const std::string& path)
+// The file to import, read only when it is an ordinary file within the
+// size limit: a FIFO, a device or a folder would block the import, never end
+// or fill the memory. Opened without waiting, so that a FIFO does not block
+// the opening either.
+std::string ReadImportFile(const std::string& path)
 {
-    std::ifstream in(path, std::ios::binary);
-    if (!in)
-        throw ETavError("Die Datei \"" + path + "\" kann nicht geöffnet werden.");
-    std::ostringstream bytes;
-    bytes << in.rdbuf();
-    if (in.bad())
+    int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+    if (fd < 0) {
+        int code = errno;
+        std::string why = code == ENOENT   ? " Sie ist nicht vorhanden."
+                          : code == EACCES ? " Der Zugriff ist nicht erlaubt."
+                                           : "";
+        throw ETavError("Die Datei \"" + path + "\" kann nicht geöffnet werden." + why);
+    }
+    struct TCloser {
+        int Fd;
+        ~TCloser() { ::close(Fd); }
+    } closer{fd};
+    struct stat status {};
+    if (::fstat(fd, &status) != 0)
         throw ETavError("Die Datei \"" + path + "\" kann nicht gelesen werden.");
-    return std::move(bytes).str();
+    if (!S_ISREG(status.st_mode))
+        throw ETavError("Die Datei \"" + path +
+                        "\" kann nicht gelesen werden: Sie ist keine gewöhnliche Datei.");
+    if (uint64_t(status.st_size) > ExchangeLimits::MaxInputBytes)
+        throw ETavError(ExchangeLimits::InputTooLarge(path));
+    std::string bytes;
+    bytes.resize(size_t(status.st_size));
+    size_t done = 0;
+    for (;;) {
+        // One byte more than the file had, to see whether it grew meanwhile.
+        if (done == bytes.size()) {
+            if (bytes.size() >= ExchangeLimits::MaxInputBytes + 1)
+                throw ETavError(ExchangeLimits::InputTooLarge(path));
+            bytes.resize(std::min<uint64_t>(bytes.size() + 65536,
+                                            ExchangeLimits::MaxInputBytes + 1));
+        }
+        ssize_t n = ::read(fd, bytes.data() + done, bytes.size() - done);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0)
+            throw ETavError("Die Datei \"" + path + "\" kann nicht gelesen werden.");
+        if (n == 0)
+            break;
+        done += size_t(n);
+    }
+    bytes.resize(done);
+    if (bytes.size() > ExchangeLimits::MaxInputBytes)
+        throw ETavError(ExchangeLimits::InputTooLarge(path));
+    return bytes;
+}
+
+// Control characters other than tab and line ends have no place in texts;
+// a NUL would also end the text wherever it is passed on as a C string.
+void StripControls(std::string& text)
+{
+    text.erase(std::remove_if(text.begin(), text.end(),
+                              [](char c) {
+                                  auto u = static_cast<unsigned char>(c);
+                                  return (u < 0x20 && c != '\t' && c != '\n' && c != '\r') ||
+                                         u == 0x7F;
+                              }),
+               text.end());
+}
+
+void StripControls(TExchangeSet& set, TExchangeReport& report)
+{
+    StripControls(set.Title);
+    for (TExchangeQuestion& question : set.Questions) {
+        for (std::string& category : question.Category)
+            StripControls(category);
+        for (std::string& domain : question.Domains)
+            StripControls(domain);
+        for (TExchangeAnswer& answer : question.Answers) {
+            StripControls(answer.Html);
+            StripControls(answer.FeedbackHtml);
+        }
+        for (TExchangeFile& file : question.Files)
+            StripControls(file.Name);
+        for (std::string* text : {&question.Title, &question.QuestionHtml, &question.AnswerHtml,
+                                  &question.GeneralFeedbackHtml, &question.Label,
+                                  &question.Identifier})
+            StripControls(*text);
+    }
+    for (auto* lines : {&report.Converted, &report.LeftOut})
+        for (std::string& line : *lines)
+            StripControls(line);
+}
+
+// Texts nested too deeply for the HTML reader refuse the whole file before
+// anything is parsed.
+void CheckNesting(const TExchangeSet& set, const std::string& name)
+{
+    for (const TExchangeQuestion& question : set.Questions) {
+        std::vector<const std::string*> texts = {&question.QuestionHtml, &question.AnswerHtml};
+        for (const TExchangeAnswer& answer : question.Answers)
+            texts.push_back(&answer.Html);
+        for (const std::string* text : texts)
+            if (HtmlNestingDepth(*text) > ExchangeLimits::MaxHtmlDepth)
+                throw ETavError("Die Datei \"" + name + "\" lässt sich nicht importieren. " +
+                                ExchangeLimits::HtmlTooDeep(question.Label));
+    }
+}
+
+// The start of a text in UTF-16 (with its byte-order mark) as UTF-8, for
+// recognising the format.
+std::string Utf16Head(std::string_view data)
+{
+    bool little = data.substr(0, 2) == "\xFF\xFE";
+    std::u16string units;
+    for (size_t i = 2; i + 1 < data.size() && units.size() < 4096; i += 2) {
+        auto a = static_cast<unsigned char>(data[i]), b = static_cast<unsigned char>(data[i + 1]);
+        units.push_back(char16_t(little ? a | b << 8 : b | a << 8));
+    }
+    return QString::fromUtf16(units.data(), qsizetype(units.size())).toStdString();
 }
 
 std::string WriteSet(const TExchangeSet& set, TExchangeFormat format, TExchangeReport& report)
@@ -167,6 +275,14 @@ std::optional<TExchangeFormat> DetectExchangeFormat(std::string_view data)
     if (data.substr(0, 4) == std::string_view("PK\x03\x04", 4))
         return TExchangeFormat::Qti;
     // Skip a byte-order mark and white space.
+    if (data.substr(0, 2) == "\xFF\xFE" || data.substr(0, 2) == "\xFE\xFF") {
+        // XML in UTF-16; the XML readers take it as it is.
+        std::string head = Utf16Head(data);
+        std::optional<TExchangeFormat> format = DetectExchangeFormat(head);
+        if (format == TExchangeFormat::MoodleXml || format == TExchangeFormat::Qti)
+            return format;
+        return std::nullopt;
+    }
     if (data.substr(0, 3) == "\xEF\xBB\xBF")
         data.remove_prefix(3);
     size_t first = data.find_first_not_of(" \t\r\n");
@@ -209,13 +325,15 @@ TExchangeReport ExportExam(TTavObj* exam, TExchangeFormat format, const std::str
 TExchangeReport ImportQuestions(const std::string& path, std::optional<TExchangeFormat> format,
                                 TTavObj* target, IExchangeProgress* progress)
 {
-    return ImportQuestionData(ReadWholeFile(path), path, format, target, progress);
+    return ImportQuestionData(ReadImportFile(path), path, format, target, progress);
 }
 
 TExchangeReport ImportQuestionData(std::string_view data, const std::string& name,
                                    std::optional<TExchangeFormat> format, TTavObj* target,
                                    IExchangeProgress* progress)
 {
+    if (data.size() > ExchangeLimits::MaxInputBytes)
+        throw ETavError(ExchangeLimits::InputTooLarge(name));
     if (!format)
         format = DetectExchangeFormat(data);
     if (!format)
@@ -224,6 +342,8 @@ TExchangeReport ImportQuestionData(std::string_view data, const std::string& nam
                         "oder QTI 2.1.");
     TExchangeReport report;
     TExchangeSet set = ReadSet(data, *format, report);
+    StripControls(set, report);
+    CheckNesting(set, name);
     if (set.Questions.empty())
         throw ETavError("Die Datei \"" + name + "\" enthält keine Aufgaben, die sich " +
                         "importieren lassen.");

@@ -3,6 +3,7 @@
 #include <QByteArray>
 #include <QString>
 #include <QUrl>
+#include <QXmlStreamReader>
 
 #include <algorithm>
 #include <array>
@@ -641,4 +642,37 @@ std::string XmlSafe(std::string_view text)
         out += char(c);
     }
     return out;
+}
+
+std::vector<std::string> UnresolvedEntities(std::string_view xml)
+{
+    std::vector<std::string> names;
+    bool utf16 = xml.substr(0, 2) == "\xFF\xFE" || xml.substr(0, 2) == "\xFE\xFF";
+    if (!utf16 && xml.find("<!ENTITY") == std::string_view::npos)
+        return names; // no entity declared: nothing to look for
+    // The reader drops references to external entities without a word; the
+    // declarations before the root element name them.
+    QXmlStreamReader reader(QByteArray::fromRawData(xml.data(), qsizetype(xml.size())));
+    while (!reader.atEnd()) {
+        QXmlStreamReader::TokenType token = reader.readNext();
+        if (token == QXmlStreamReader::StartElement)
+            break;
+        if (token != QXmlStreamReader::DTD)
+            continue;
+        for (const QXmlStreamEntityDeclaration& entity : reader.entityDeclarations()) {
+            if (entity.systemId().isEmpty() && entity.publicId().isEmpty())
+                continue;
+            std::string name = entity.name().toString().toStdString();
+            bool used = utf16 || xml.find("&" + name + ";") != std::string_view::npos;
+            if (used && std::find(names.begin(), names.end(), name) == names.end())
+                names.push_back(name);
+        }
+    }
+    return names;
+}
+
+std::string EntityLeftOut(const std::string& name)
+{
+    return "Der Verweis „&" + name + ";“ auf eine Entität außerhalb der Datei wird nicht "
+           "gelesen.";
 }

@@ -74,3 +74,10 @@ THtmlReduction ReduceHtml(std::string_view html);
 bool LooksLikeHtml(std::string_view text);
 // Removes characters that XML 1.0 does not allow (control characters).
 std::string XmlSafe(std::string_view text);
+
+// The entity references of an XML text that the reader left unresolved
+// (entities that name other files or addresses; nothing is fetched), each
+// name once, in order of appearance.
+std::vector<std::string> UnresolvedEntities(std::string_view xml);
+// The report line for such a reference.
+std::string EntityLeftOut(const std::string& name);

@@ -1,13 +1,18 @@
 #include "exchange/HtmlRichText.h"
 
+#include "exchange/ExchangeLimits.h"
+
 #include "richedit/Emf.h"
 #include "richedit/RichEditObject.h"
 #include "richedit/RichTextProperties.h"
+#include "richedit/SealedHtml.h"
 #include "richedit/Wmf.h"
+#include "support/Errors.h"
 
 #include <QBuffer>
 #include <QByteArray>
 #include <QImage>
+#include <QImageReader>
 #include <QPainter>
 #include <QSvgGenerator>
 #include <QSvgRenderer>
@@ -19,6 +24,7 @@
 #include <QTextList>
 #include <QTextTable>
 #include <QUrl>
+#include <QXmlStreamReader>
 
 #include <algorithm>
 #include <cctype>
@@ -778,32 +784,123 @@ const TExchangeFile* FindPictureFile(const std::vector<TExchangeFile>& files,
     return nullptr;
 }
 
-constexpr int MaxPicturePixels = 4096;
+// The largest picture rendered from an SVG.
+constexpr int MaxRenderPixels = 4096;
 
-QImage DecodePicture(const std::string& data, const std::string& mime, QSize shown)
+enum class TPictureProblem { None, Unreadable, TooLarge, External };
+
+struct TDecodedPicture {
+    QImage Image;
+    TPictureProblem Problem = TPictureProblem::None;
+};
+
+// The payload of a data: address (empty when it is none).
+QByteArray DataAddressBytes(std::string_view address)
 {
+    if (!StartsWithNoCase(address, "data:"))
+        return {};
+    size_t comma = address.find(',');
+    if (comma == std::string_view::npos)
+        return {};
+    std::string head(address.substr(5, comma - 5));
+    QByteArray body = QByteArray::fromStdString(std::string(address.substr(comma + 1)));
+    return FindNoCase(head, ";base64") != std::string::npos
+               ? QByteArray::fromBase64(body)
+               : QUrl::fromPercentEncoding(body).toUtf8();
+}
+
+bool IsPlainRaster(const QByteArray& bytes)
+{
+    return bytes.startsWith("\x89PNG") || bytes.startsWith("\xFF\xD8\xFF") ||
+           bytes.startsWith("GIF8") || bytes.startsWith("BM");
+}
+
+// True when rendering the SVG reads nothing but its own bytes: every
+// reference points inside it (#name) or is an inline raster picture, and no
+// processing instruction names a style sheet. The renderer would otherwise
+// load the pictures and style sheets that the SVG names from this machine.
+bool SvgIsSelfContained(const QByteArray& bytes)
+{
+    if (bytes.startsWith("\x1F\x8B"))
+        return false; // packed SVG: not looked into, so not rendered
+    QXmlStreamReader xml(bytes);
+    while (!xml.atEnd()) {
+        switch (xml.readNext()) {
+        case QXmlStreamReader::ProcessingInstruction:
+            return false;
+        case QXmlStreamReader::StartElement:
+            for (const QXmlStreamAttribute& attribute : xml.attributes()) {
+                if (attribute.name() != u"href")
+                    continue;
+                std::string value = attribute.value().trimmed().toString().toStdString();
+                if (value.empty() || value.front() == '#')
+                    continue;
+                if (!IsPlainRaster(DataAddressBytes(value)))
+                    return false;
+            }
+            break;
+        case QXmlStreamReader::Characters:
+            if (xml.text().contains(u"@import", Qt::CaseInsensitive))
+                return false;
+            break;
+        default:
+            break;
+        }
+    }
+    return !xml.hasError();
+}
+
+bool FitsPictureLimits(QSize size)
+{
+    using namespace ExchangeLimits;
+    return size.width() <= MaxPictureSide && size.height() <= MaxPictureSide &&
+           int64_t(size.width()) * size.height() <= MaxPicturePixels;
+}
+
+TDecodedPicture RenderSvg(const QByteArray& bytes, QSize shown)
+{
+    if (!SvgIsSelfContained(bytes))
+        return {{}, TPictureProblem::External};
+    QSvgRenderer renderer(bytes);
+    if (!renderer.isValid())
+        return {{}, TPictureProblem::Unreadable};
+    QSize size = shown.isValid() && !shown.isEmpty() ? shown * 2 : renderer.defaultSize();
+    if (size.isEmpty())
+        size = QSize(300, 150);
+    size = size.boundedTo(QSize(MaxRenderPixels, MaxRenderPixels)).expandedTo(QSize(1, 1));
+    QImage image(size, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::white);
+    QPainter painter(&image);
+    renderer.render(&painter);
+    return {image, TPictureProblem::None};
+}
+
+TDecodedPicture DecodePicture(const std::string& data, const std::string& mime, QSize shown)
+{
+    if (data.size() > ExchangeLimits::MaxPictureBytes)
+        return {{}, TPictureProblem::TooLarge};
+    QByteArray bytes = QByteArray::fromStdString(data);
     bool svg = mime == "image/svg+xml" || (mime.empty() || mime == "application/octet-stream"
                                                ? data.find("<svg") != std::string::npos
                                                : false);
-    QByteArray bytes = QByteArray::fromStdString(data);
-    if (svg) {
-        QSvgRenderer renderer(bytes);
-        if (!renderer.isValid())
-            return {};
-        QSize size = shown.isValid() && !shown.isEmpty() ? shown * 2 : renderer.defaultSize();
-        if (size.isEmpty())
-            size = QSize(300, 150);
-        size = size.boundedTo(QSize(MaxPicturePixels, MaxPicturePixels)).expandedTo(QSize(1, 1));
-        QImage image(size, QImage::Format_ARGB32_Premultiplied);
-        image.fill(Qt::white);
-        QPainter painter(&image);
-        renderer.render(&painter);
-        return image;
-    }
-    QImage image = QImage::fromData(bytes);
-    if (image.width() > MaxPicturePixels * 4 || image.height() > MaxPicturePixels * 4)
-        return {};
-    return image;
+    if (svg)
+        return RenderSvg(bytes, shown);
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::ReadOnly);
+    QImageReader reader(&buffer);
+    reader.setDecideFormatFromContent(true);
+    // An SVG under another name goes through the same check.
+    if (reader.format().startsWith("svg"))
+        return RenderSvg(bytes, shown);
+    QSize size = reader.size();
+    if (size.isValid() && !FitsPictureLimits(size))
+        return {{}, TPictureProblem::TooLarge};
+    QImage image = reader.read();
+    if (image.isNull())
+        return {{}, TPictureProblem::Unreadable};
+    if (!FitsPictureLimits(image.size()))
+        return {{}, TPictureProblem::TooLarge};
+    return {image, TPictureProblem::None};
 }
 
 std::string PictureName(const std::string& source)
@@ -837,9 +934,13 @@ void ReplacePictures(QTextDocument& document, const std::vector<std::string>& so
             size_t index = std::strtoul(name.c_str() + 6, nullptr, 10);
             if (index < sources.size())
                 source = sources[index];
+        } else {
+            // A picture that came past the rewriting: looked for by its name
+            // among the files like every other.
+            source = name;
         }
         QSize shown(int(std::lround(it->Format.width())), int(std::lround(it->Format.height())));
-        QImage image;
+        TDecodedPicture decoded;
         if (StartsWithNoCase(source, "data:")) {
             size_t comma = source.find(',');
             std::string head = source.substr(5, comma == std::string::npos ? 0 : comma - 5);
@@ -849,11 +950,11 @@ void ReplacePictures(QTextDocument& document, const std::vector<std::string>& so
                     ? QByteArray::fromBase64(QByteArray::fromStdString(body))
                     : QUrl::fromPercentEncoding(QByteArray::fromStdString(body)).toUtf8();
             std::string mime = head.substr(0, head.find(';'));
-            image = DecodePicture(bytes.toStdString(), mime, shown);
+            decoded = DecodePicture(bytes.toStdString(), mime, shown);
         } else if (const TExchangeFile* file = FindPictureFile(files, source)) {
             std::string mime =
                 file->MimeType.empty() ? MimeTypeForName(file->Name) : file->MimeType;
-            image = DecodePicture(file->Data, mime, shown);
+            decoded = DecodePicture(file->Data, mime, shown);
         } else {
             losses.push_back("Bild „" + PictureName(source) + "“ fehlt");
             cursor.setPosition(it->Position);
@@ -863,8 +964,15 @@ void ReplacePictures(QTextDocument& document, const std::vector<std::string>& so
         }
         cursor.setPosition(it->Position);
         cursor.setPosition(it->Position + 1, QTextCursor::KeepAnchor);
+        QImage image = decoded.Image;
         if (image.isNull()) {
-            losses.push_back("Bild „" + PictureName(source) + "“ ist nicht lesbar");
+            std::string why = "ist nicht lesbar";
+            if (decoded.Problem == TPictureProblem::TooLarge)
+                why = ExchangeLimits::PictureTooLarge();
+            else if (decoded.Problem == TPictureProblem::External)
+                why = "verweist auf Dateien außerhalb der importierten Datei und wird "
+                      "nicht übernommen";
+            losses.push_back("Bild „" + PictureName(source) + "“ " + why);
             cursor.removeSelectedText();
             continue;
         }
@@ -919,6 +1027,10 @@ void Normalise(QTextDocument& document)
     auto cleanChar = [](QTextCharFormat format) {
         for (int property : charProperties)
             format.clearProperty(property);
+        // A background picture is no part of our texts (nor ever loaded).
+        if (format.background().style() == Qt::TexturePattern)
+            format.clearBackground();
+        format.clearProperty(QTextFormat::BackgroundImageUrl);
         if (format.isAnchor()) {
             // The parser's link look (blue, underlined) is no format of the text.
             format.clearProperty(QTextFormat::TextUnderlineStyle);
@@ -1012,13 +1124,19 @@ bool ParagraphIsEmpty(const QTextDocument& document, int paragraph)
 void HtmlToDocument(QTextDocument& document, std::string_view html,
                     const std::vector<TExchangeFile>& files, std::vector<std::string>& losses)
 {
+    if (HtmlNestingDepth(html) > ExchangeLimits::MaxHtmlDepth)
+        throw ETavError(ExchangeLimits::HtmlTooDeep("Ein Text"));
     std::vector<std::string> sources;
     std::string safe = Defuse(html, sources);
-    QUrl base = document.baseUrl();
+    // The rewriting above is a first line only: the document answers every
+    // address the reader asks for itself, so nothing is read from anywhere.
+    TSealedResources sealed(document);
+    TSealedDocument reader;
     // Relative names resolve to nowhere, never to files of this machine.
-    document.setBaseUrl(QUrl(QStringLiteral("qvimg:/")));
-    document.setHtml(FromUtf8(safe));
-    document.setBaseUrl(base);
+    reader.setBaseUrl(QUrl(QStringLiteral("qvimg:/")));
+    QTextDocumentFragment fragment = QTextDocumentFragment::fromHtml(FromUtf8(safe), &reader);
+    document.clear();
+    QTextCursor(&document).insertFragment(fragment);
     ReplacePictures(document, sources, files, losses);
     Normalise(document);
 }

@@ -34,7 +34,9 @@ bool ParagraphIsEmpty(const QTextDocument& document, int paragraph);
 // Replaces the document's content by the HTML; <img src="NAME"> takes the
 // picture from `files` (embedded as a metafile holding the bitmap, at the
 // given width and height). Pictures that are missing or unreadable are left
-// out and reported through `losses`. Nothing is read from anywhere but
-// `files` and data: addresses.
+// out and reported through `losses` (so are pictures beyond the limits of
+// ExchangeLimits.h, and SVG pictures that name other files). Nothing is read
+// from anywhere but `files` and data: addresses. HTML that nests deeper than
+// ExchangeLimits::MaxHtmlDepth raises ETavError.
 void HtmlToDocument(QTextDocument& document, std::string_view html,
                     const std::vector<TExchangeFile>& files, std::vector<std::string>& losses);

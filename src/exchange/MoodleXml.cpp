@@ -345,6 +345,8 @@ public:
                 Take(question, set);
             }
         }
+        for (const std::string& name : UnresolvedEntities(data))
+            FReport.Leave(EntityLeftOut(name));
         while (!xml.atEnd())
             xml.readNext();
         if (xml.hasError())

@@ -1,5 +1,7 @@
 #include "exchange/QtiPackage.h"
 
+#include "exchange/ExchangeLimits.h"
+#include "exchange/ExchangeText.h"
 #include "exchange/QtiHtml.h"
 #include "exchange/ZipArchive.h"
 #include "support/Errors.h"
@@ -58,9 +60,6 @@ const char* const DifficultyKeyword = "Schwierigkeitsgrad: ";
 const char* const TrueText = "Wahr";
 const char* const FalseText = "Falsch";
 
-constexpr uint64_t EntryLimit = 50u * 1024 * 1024;
-constexpr uint64_t TotalLimit = 500u * 1024 * 1024;
-constexpr int64_t MaxEntries = 10000;
 
 QString Q(const std::string& text)
 {
@@ -706,13 +705,24 @@ public:
         : FZip(std::make_unique<TZipReader>(data, "Das QTI-Paket ist beschädigt: "))
     {
         int64_t count = FZip->Count();
-        if (count > MaxEntries)
-            throw ETavError("Das QTI-Paket enthält zu viele Dateien (mehr als 10.000).");
+        if (count > ExchangeLimits::MaxEntries)
+            throw ETavError(ExchangeLimits::TooManyEntries());
+        // What the entries claim to hold, before anything is unpacked; what
+        // they really hold is counted again while reading.
+        uint64_t declared = 0;
+        for (int64_t i = 0; i < count; ++i) {
+            declared += std::min(FZip->DeclaredSize(i), ExchangeLimits::MaxUnpackedBytes + 1);
+            if (declared > ExchangeLimits::MaxUnpackedBytes)
+                throw ETavError(ExchangeLimits::PackageTooLarge());
+        }
         for (int64_t i = 0; i < count; ++i) {
             std::string name = FZip->Name(i);
             std::replace(name.begin(), name.end(), '\\', '/');
-            if (std::optional<std::string> path = ResolvePath("", name))
-                FEntries.emplace(*path, i);
+            if (std::optional<std::string> path = ResolvePath("", name)) {
+                if (!FEntries.emplace(*path, i).second)
+                    throw ETavError("Das QTI-Paket ist beschädigt: Es enthält die Datei „" +
+                                    *path + "“ zweimal.");
+            }
             FOrder.push_back(name);
         }
     }
@@ -741,14 +751,18 @@ public:
             why = "fehlt im Paket";
             return std::nullopt;
         }
-        std::optional<std::string> bytes = FZip->Read(entry->second, EntryLimit);
-        if (!bytes) {
-            why = "ist zu groß (mehr als 50 MB)";
+        uint64_t declared = FZip->DeclaredSize(entry->second);
+        if (declared > ExchangeLimits::MaxEntryBytes) {
+            why = ExchangeLimits::EntryTooLarge();
             return std::nullopt;
         }
+        std::optional<std::string> bytes = FZip->Read(entry->second, declared);
+        if (!bytes)
+            throw ETavError("Das QTI-Paket ist beschädigt: Die Datei „" + path +
+                            "“ enthält mehr, als das Paket angibt.");
         FTotal += bytes->size();
-        if (FTotal > TotalLimit)
-            throw ETavError("Das QTI-Paket ist zu groß: Es enthält mehr als 500 MB.");
+        if (FTotal > ExchangeLimits::MaxUnpackedBytes)
+            throw ETavError(ExchangeLimits::PackageTooLarge());
         return FCache[path] = std::move(*bytes);
     }
 
@@ -1446,6 +1460,8 @@ TExchangeSet ReadQti(std::string_view data, TExchangeReport& report)
                          Quoted(resource.Path) + " " + why + ".");
             continue;
         }
+        for (const std::string& name : UnresolvedEntities(*bytes))
+            report.Leave("Frage " + std::to_string(number) + ": " + EntityLeftOut(name));
         std::optional<TExchangeQuestion> q =
             ReadItem(package, resource.Path, *bytes, number, report);
         if (!q)

@@ -5,14 +5,45 @@
 #include <zip.h>
 
 #include <cstdio>
+#include <set>
 
 namespace {
 
+// libzip's reason in German where it is one a damaged or foreign package
+// gives; libzip's own text otherwise.
+std::string Reason(int code, const char* libzipText)
+{
+    switch (code) {
+    case ZIP_ER_NOZIP:
+        return "Es ist kein Zip-Archiv.";
+    case ZIP_ER_INCONS:
+    case ZIP_ER_ZLIB:
+        return "Das Zip-Archiv ist in sich nicht stimmig.";
+    case ZIP_ER_CRC:
+        return "Eine Prüfsumme stimmt nicht.";
+    case ZIP_ER_COMPNOTSUPP:
+        return "Eine Datei ist mit einem nicht unterstützten Verfahren gepackt.";
+    case ZIP_ER_ENCRNOTSUPP:
+    case ZIP_ER_NOPASSWD:
+    case ZIP_ER_WRONGPASSWD:
+        return "Es ist verschlüsselt; verschlüsselte Pakete lassen sich nicht importieren.";
+    case ZIP_ER_MEMORY:
+        return "Der Speicher reicht nicht aus.";
+    default:
+        return libzipText ? libzipText : "";
+    }
+}
+
 std::string ErrorText(zip_error_t* error)
 {
-    std::string text = zip_error_strerror(error);
+    std::string text = Reason(zip_error_code_zip(error), zip_error_strerror(error));
     zip_error_fini(error);
     return text;
+}
+
+std::string ArchiveError(zip_t* archive)
+{
+    return Reason(zip_error_code_zip(zip_get_error(archive)), zip_strerror(archive));
 }
 
 [[noreturn]] void WriteFailed(const std::string& detail)
@@ -35,6 +66,24 @@ TZipReader::TZipReader(std::string_view data, std::string damaged) : FDamaged(st
         throw ETavError(FDamaged + ErrorText(&error));
     }
     zip_error_fini(&error);
+    // Two entries of one name would make what is read depend on which one
+    // a reader takes; an encrypted entry cannot be read at all.
+    std::set<std::string> names;
+    for (int64_t i = 0, count = Count(); i < count; ++i) {
+        std::string name = Name(i);
+        if (!names.insert(name).second) {
+            zip_discard(FArchive);
+            throw ETavError(FDamaged + "Es enthält die Datei „" + name + "“ zweimal.");
+        }
+        zip_stat_t stat;
+        if (zip_stat_index(FArchive, zip_uint64_t(i), 0, &stat) == 0 &&
+            (stat.valid & ZIP_STAT_ENCRYPTION_METHOD) &&
+            stat.encryption_method != ZIP_EM_NONE) {
+            zip_discard(FArchive);
+            throw ETavError(FDamaged + "Die Datei „" + name + "“ ist verschlüsselt; " +
+                            "verschlüsselte Pakete lassen sich nicht importieren.");
+        }
+    }
 }
 
 TZipReader::~TZipReader()
@@ -54,6 +103,15 @@ std::string TZipReader::Name(int64_t index) const
     return name ? name : "";
 }
 
+uint64_t TZipReader::DeclaredSize(int64_t index) const
+{
+    zip_stat_t stat;
+    if (zip_stat_index(FArchive, zip_uint64_t(index), 0, &stat) != 0 ||
+        !(stat.valid & ZIP_STAT_SIZE))
+        return 0;
+    return stat.size;
+}
+
 std::optional<int64_t> TZipReader::Find(const std::string& name) const
 {
     int64_t index = zip_name_locate(FArchive, name.c_str(), ZIP_FL_ENC_GUESS);
@@ -66,13 +124,14 @@ std::optional<std::string> TZipReader::Read(int64_t index, uint64_t limit) const
 {
     zip_file_t* file = zip_fopen_index(FArchive, zip_uint64_t(index), 0);
     if (!file)
-        throw ETavError(FDamaged + zip_strerror(FArchive));
+        throw ETavError(FDamaged + ArchiveError(FArchive));
     std::string bytes;
     char buffer[65536];
     for (;;) {
         zip_int64_t n = zip_fread(file, buffer, sizeof buffer);
         if (n < 0) {
-            std::string text = zip_file_strerror(file);
+            std::string text = Reason(zip_error_code_zip(zip_file_get_error(file)),
+                                      zip_file_strerror(file));
             zip_fclose(file);
             throw ETavError(FDamaged + text);
         }

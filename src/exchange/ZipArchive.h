@@ -1,8 +1,8 @@
 #pragma once
 // Zip archives held in memory, on top of libzip: reading the entries of a
 // package that came from anywhere (with limits on what is read), and writing
-// a new package into bytes. Errors raise ETavError with libzip's text
-// behind the caller's prefix.
+// a new package into bytes. Errors raise ETavError with the reason behind
+// the caller's prefix (German for what damaged or foreign packages show).
 
 #include <cstdint>
 #include <deque>
@@ -16,7 +16,8 @@ struct zip_source;
 class TZipReader {
 public:
     // `data` must outlive the reader. `damaged` starts the message of every
-    // error ("Das QTI-Paket ist beschädigt: ").
+    // error ("Das QTI-Paket ist beschädigt: "). A package that names an
+    // entry twice or holds encrypted entries is refused (ETavError).
     TZipReader(std::string_view data, std::string damaged);
     ~TZipReader();
     TZipReader(const TZipReader&) = delete;
@@ -24,6 +25,8 @@ public:
 
     int64_t Count() const;
     std::string Name(int64_t index) const;
+    // The size of an entry's content as the package claims it.
+    uint64_t DeclaredSize(int64_t index) const;
     // The index of an entry by its exact name.
     std::optional<int64_t> Find(const std::string& name) const;
     // The bytes of an entry; nullopt when it holds more than `limit` bytes

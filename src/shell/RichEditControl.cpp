@@ -2,7 +2,9 @@
 
 #include "richedit/RtfReader.h"
 #include "richedit/RtfWriter.h"
+#include "richedit/SealedHtml.h"
 #include "support/Stream.h"
+#include "support/UserInteraction.h"
 
 #include <QMimeData>
 #include <QScrollBar>
@@ -103,6 +105,17 @@ bool TRichEditControl::canInsertFromMimeData(const QMimeData* source) const
 void TRichEditControl::insertFromMimeData(const QMimeData* source)
 {
     QByteArray rtf = RtfFrom(source);
+    if (rtf.isEmpty() && source->hasHtml() && acceptRichText() && !isReadOnly()) {
+        // HTML of other programs is read without fetching what it names.
+        QTextCursor cursor = textCursor();
+        if (InsertSealedHtml(cursor, source->html())) {
+            setTextCursor(cursor);
+            ensureCursorVisible();
+            return;
+        }
+        UserInteraction().Message(TMsgKind::Warning, HtmlTooDeepMessage(), TMsgButtons::Ok);
+        return;
+    }
     if (rtf.isEmpty()) {
         QTextEdit::insertFromMimeData(source);
         return;

@@ -1,8 +1,10 @@
 #include "textedit/PasteSpecialDialog.h"
 
 #include "richedit/RtfReader.h"
+#include "richedit/SealedHtml.h"
 #include "shell/RichEditControl.h"
 #include "support/Stream.h"
+#include "support/UserInteraction.h"
 
 #include <QDialogButtonBox>
 #include <QImage>
@@ -11,7 +13,6 @@
 #include <QMimeData>
 #include <QPushButton>
 #include <QTextCursor>
-#include <QTextDocumentFragment>
 #include <QVBoxLayout>
 
 namespace {
@@ -80,7 +81,11 @@ bool PasteAs(TRichEditControl* pane, const QMimeData* data, TPasteForm form)
     case TPasteForm::Html:
         if (!data->hasHtml())
             return false;
-        cursor.insertFragment(QTextDocumentFragment::fromHtml(data->html(), pane->document()));
+        // Read without fetching anything the HTML names.
+        if (!InsertSealedHtml(cursor, data->html())) {
+            UserInteraction().Message(TMsgKind::Warning, HtmlTooDeepMessage(), TMsgButtons::Ok);
+            return false;
+        }
         pane->setTextCursor(cursor);
         break;
     case TPasteForm::PlainText: {

@@ -10,6 +10,7 @@
 #include "richtext/RichTextStorage.h"
 #include "store/TavCatalog.h"
 #include "store/TavFile.h"
+#include "support/Errors.h"
 
 #include <QBuffer>
 #include <QFile>
@@ -216,7 +217,6 @@ TEST(HtmlRichText, HostileHtmlDoesNoHarm)
         std::string Html;
         size_t Losses;
     } cases[] = {
-        {nested, 0},
         {huge, 0},
         {"<p><img src=\"kaputt.png\" width=\"999999999\">x</p>", 1},
         {"<p><img src=\"/etc/hostname\"><img src=\"file:///etc/hostname\"></p>", 2},
@@ -237,6 +237,16 @@ TEST(HtmlRichText, HostileHtmlDoesNoHarm)
         std::vector<TExchangeFile> files;
         DocumentToHtml(document, "bild", files, losses);
         EXPECT_TRUE(files.empty());
+    }
+    // Nesting beyond the limit is refused, naming it, before the reader
+    // spends minutes on it.
+    QTextDocument document;
+    std::vector<std::string> losses;
+    try {
+        HtmlToDocument(document, nested, broken, losses);
+        ADD_FAILURE() << "deep nesting taken";
+    } catch (const ETavError& error) {
+        EXPECT_NE(std::string(error.what()).find("mehr als 256 Ebenen"), std::string::npos);
     }
 }
 

@@ -503,8 +503,8 @@ TEST(QtiPackage, DamagedAndForeignInput)
     } cases[] = {
         {"Nur ein Text.\n", "Die Datei ist kein QTI-Paket."},
         {"", "Die Datei ist kein QTI-Paket."},
-        {zip.substr(0, zip.size() / 2), "Das QTI-Paket ist beschädigt: Not a zip archive"},
-        {"PK\x03\x04 kaputt", "Das QTI-Paket ist beschädigt: Not a zip archive"},
+        {zip.substr(0, zip.size() / 2), "Das QTI-Paket ist beschädigt: Es ist kein Zip-Archiv."},
+        {"PK\x03\x04 kaputt", "Das QTI-Paket ist beschädigt: Es ist kein Zip-Archiv."},
         {"<?xml version=\"1.0\"?><quiz/>", "Die Datei ist kein QTI-Paket."},
         {cut, "Die QTI-Datei ist beschädigt (Zeile 16, Spalte 7): Premature end of document."},
         {Pack({{"items/x.xml", cut}}),
