@@ -5,6 +5,7 @@
 #include "richtext/RichTextStorage.h"
 #include "store/CatalogCommands.h"
 #include "store/CatalogNodes.h"
+#include "store/DataErrors.h"
 #include "store/ExamSelection.h"
 #include "store/RefNos.h"
 #include "store/TavExam.h"
@@ -160,6 +161,18 @@ private:
     TTavObj* FDomainRoot = nullptr;
     std::vector<std::string> FDomainNames;
 };
+
+// Exports one question into the set; a question whose texts cannot be read
+// is left out and listed in the report, and the export goes on.
+void ExportOrList(TQuestionExporter& exporter, TTavObj* question, TExchangeSet& set,
+                  TExchangeReport& report)
+{
+    try {
+        set.Questions.push_back(exporter.Export(question, report));
+    } catch (const ETavError& e) {
+        report.Unreadable.push_back(UnreadableQuestionLine(question, e.what()));
+    }
+}
 
 void CollectQuestions(TTavObj* node, const std::unordered_set<TTavObj*>& wanted, bool inside,
                       TTavObjs& out)
@@ -522,7 +535,7 @@ TExchangeSet CatalogToExchange(const TTavObjs& nodes, TExchangeReport& report,
     TQuestionExporter exporter;
     for (size_t i = 0; i < questions.size(); ++i) {
         CheckCancel(progress);
-        set.Questions.push_back(exporter.Export(questions[i], report));
+        ExportOrList(exporter, questions[i], set, report);
         if (progress)
             progress->SetDone(int(i + 1));
     }
@@ -562,7 +575,7 @@ TExchangeSet ExamToExchange(TTavObj* exam, TExchangeReport& report, IExchangePro
             if (!question || !IsQuestion(question))
                 report.Leave(name + ": Die Aufgabe fehlt im Katalog.");
             else
-                set.Questions.push_back(exporter.Export(question, report));
+                ExportOrList(exporter, question, set, report);
         }
         if (progress)
             progress->SetDone(position);

@@ -1,6 +1,7 @@
 #include "exchange/ExchangeModel.h"
 
 #include "exchange/ExchangeText.h"
+#include "store/DataErrors.h"
 
 #include <algorithm>
 #include <cctype>
@@ -21,6 +22,8 @@ std::string TExchangeReport::Text(bool imported) const
     };
     section("Umgewandelt:", Converted);
     section("Nicht übernommen:", LeftOut);
+    if (!Unreadable.empty())
+        text += "\n\n" + UnreadableQuestionsSummary(Unreadable);
     return text;
 }
 

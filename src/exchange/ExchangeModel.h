@@ -78,11 +78,15 @@ struct TExchangeReport {
     int Questions = 0;                  // questions imported or exported
     std::vector<std::string> Converted; // what was changed to fit, and why
     std::vector<std::string> LeftOut;   // what was not taken, and why
+    // Questions left out of an export because their texts could not be read
+    // (a damaged document): "Aufgabe 1.2.3 „Titel“: reason".
+    std::vector<std::string> Unreadable;
     // "Frage 5 „Name“: ..." lines are made by the callers; these add one.
     void Convert(const std::string& line) { Converted.push_back(line); }
     void Leave(const std::string& line) { LeftOut.push_back(line); }
     // The German report: the count, then "Umgewandelt:" and "Nicht
-    // übernommen:" with their lines (sections without lines are omitted).
+    // übernommen:" with their lines (sections without lines are omitted),
+    // and last the list of the questions that could not be read.
     // `imported` chooses "importiert" or "exportiert".
     std::string Text(bool imported) const;
 };

@@ -4,6 +4,7 @@
 #include "richedit/RichEditPrint.h"
 #include "richedit/RichEditWindow.h"
 #include "richtext/RichTextStorage.h"
+#include "store/DataErrors.h"
 #include "store/PageLayout.h"
 #include "store/TavFile.h"
 #include "store/TavObj.h"
@@ -51,7 +52,7 @@ struct TSheetPages {
     void Add(TTavObj* textNode, TTavKey key, const TExamMarginsMm& m)
     {
         auto window = RichEditWindow();
-        LoadFullTextIntoMemo(*window, textNode, key);
+        ReadingNode(Child(textNode, key), [&] { LoadFullTextIntoMemo(*window, textNode, key); });
         std::unique_ptr<QTextDocument> clone(CloneForDevice(*window->Document()));
         // Qt scales frame margins to the layout's resolution itself
         auto px = [](double mm) { return mm * 96 / 25.4; };

@@ -3,6 +3,7 @@
 #include "richedit/RichEditWindow.h"
 #include "richtext/RichTextStorage.h"
 #include "richtext/TextBlocks.h"
+#include "store/DataErrors.h"
 #include "store/ExamSelection.h"
 #include "store/RefNos.h"
 #include "store/TavExam.h"
@@ -278,19 +279,20 @@ void TTavDocument::BuildExamText(TTavObj* exam, TTavObj* target, TTavKey key)
     RegisterBoxFont();
     auto window = RichEditWindow();
     window->BeginUpdate();
-    LoadFullTextIntoMemo(*window, exam, Keys::kopf);
+    // a text that cannot be read stops the sheets with the data error that
+    // names it: a sheet without it would be stored as if it were complete
+    ReadingNode(Child(exam, Keys::kopf), [&] { LoadFullTextIntoMemo(*window, exam, Keys::kopf); });
     TTavExam* collection = ExamOf(exam);
     bool questionSheet = key == Keys::frgx;
     int j = 0;
     for (TTavObj* entry = exam->FirstOfLetter('a'); entry; entry = entry->NextOfKind()) {
-        TAV_ASSERT(entry->GetSize() >= ExamSelectionSize);
         TTavObj* question =
             collection ? collection->ResolveSelection(ReadExamSelection(entry)) : nullptr;
         ++j;
         window->SetSelection(-1, -1);
-        AddQuestion(*window, j, questionSheet, question, exam);
+        ReadingNode(question, [&] { AddQuestion(*window, j, questionSheet, question, exam); });
     }
-    AppendFullTextToMemo(*window, exam, Keys::fuss);
+    ReadingNode(Child(exam, Keys::fuss), [&] { AppendFullTextToMemo(*window, exam, Keys::fuss); });
     window->SetSelection(0, 0);
     window->EndUpdate();
     window->Reformat(0);

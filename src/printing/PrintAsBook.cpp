@@ -5,10 +5,12 @@
 #include "richtext/RichTextStorage.h"
 #include "shell/RichEditControl.h"
 #include "store/CatalogNodes.h"
+#include "store/DataErrors.h"
 #include "store/RefNos.h"
 #include "store/TavFile.h"
 #include "store/TavObj.h"
 #include "support/Errors.h"
+#include "support/UserInteraction.h"
 #include "textedit/McBox.h"
 #include "textedit/PrintContext.h"
 
@@ -348,7 +350,21 @@ QTextDocument* TPrintAsBook::TJob::LoadText(TTavObj* q, TTavKey key, const char*
         BoxText = std::make_unique<TRichEditControl>();
     IRichEditWindow& window = boxes ? static_cast<IRichEditWindow&>(*BoxText) : *Hidden;
     QTextDocument* document = boxes ? BoxText->document() : Hidden->Document();
-    LoadFullTextIntoMemo(window, q, key);
+    try {
+        LoadFullTextIntoMemo(window, q, key);
+    } catch (const ETavError& e) {
+        // one damaged text does not cost the book: the question keeps its
+        // place with a note, and the end of the print lists it
+        if (std::find(Owner.FUnreadableQuestions.begin(), Owner.FUnreadableQuestions.end(), q) ==
+            Owner.FUnreadableQuestions.end()) {
+            Owner.FUnreadableQuestions.push_back(q);
+            Owner.FUnreadable.push_back(UnreadableQuestionLine(q, e.what()));
+        }
+        window.Clear();
+        document->setPlainText(
+            QStringLiteral("(Text nicht lesbar: %1)").arg(QString::fromUtf8(e.what())));
+        return document;
+    }
     if (window.GetObjectCount() == 0 && document->toPlainText().trimmed().isEmpty())
         document->setPlainText(QString::fromUtf8(emptyText));
     return document;
@@ -637,6 +653,8 @@ void TPrintAsBook::PrintCatalog(TTavObj* node)
         throw ETavError("In dem markierten Bereich befinden sich keine Fragen!");
     FBookPages = FContentsPages = 0;
     FContents.clear();
+    FUnreadable.clear();
+    FUnreadableQuestions.clear();
     std::string title =
         node->Parent || !node->File ? DescribeObject(node, false) : node->File->DisplayName();
     FPrinter.setDocName(QString::fromStdString(title));
@@ -666,6 +684,17 @@ void TPrintAsBook::PrintCatalog(TTavObj* node)
         throw;
     }
     FJob = nullptr;
+    if (!FUnreadable.empty())
+        UserInteraction().Message(
+            TMsgKind::Warning,
+            "Das Buch wurde gedruckt; an Stelle unlesbarer Texte steht ein Hinweis.\n\n" +
+                UnreadableQuestionsSummary(FUnreadable),
+            TMsgButtons::Ok);
+}
+
+const std::vector<std::string>& TPrintAsBook::Unreadable() const
+{
+    return FUnreadable;
 }
 
 int TPrintAsBook::BookPages() const

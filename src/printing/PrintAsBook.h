@@ -14,6 +14,7 @@
 
 #include <QString>
 
+#include <string>
 #include <vector>
 
 class QPrinter;
@@ -46,8 +47,14 @@ public:
 
     // Prints the questions in and below the node with the catalog's stored
     // settings. Raises ETavError when there are none, EAbort on cancel; any
-    // failure aborts the job (a PDF file begun is removed).
+    // other failure aborts the job (a PDF file begun is removed). A question
+    // whose text cannot be read (a damaged packed block) is printed with a
+    // note in place of the text; the book goes on, and at its end a warning
+    // lists those questions (Unreadable()).
     void PrintCatalog(TTavObj* node);
+    // "Aufgabe 1.2.3 „Titel“: reason" for each question whose text could
+    // not be read, in print order.
+    const std::vector<std::string>& Unreadable() const;
 
     int BookPages() const;
     int ContentsPages() const;
@@ -61,6 +68,8 @@ private:
     int FBookPages = 0;
     int FContentsPages = 0;
     std::vector<TBookContentsEntry> FContents;
+    std::vector<std::string> FUnreadable;
+    std::vector<TTavObj*> FUnreadableQuestions;
 };
 
 // The questions of a print: those in and below the node, in document order.

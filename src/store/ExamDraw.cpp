@@ -135,8 +135,7 @@ void TSelection::LoadEntries(TTavObj* node)
         row.Record = ReadExamSelection(e);
         row.Catalog = Exam.GetCatalog(row.Record.Catalog);
         if (!row.Catalog)
-            RaiseAssertion("TSelection.LoadEntries: Katalog nicht referenziert", __FILE__,
-                           __LINE__);
+            RaiseUnknownCatalog(e, row.Record.Catalog);
         for (uint16_t* field : {&row.Record.Area, &row.Record.Topic, &row.Record.Question})
             if (*field >= 0x4000)
                 *field = 0;

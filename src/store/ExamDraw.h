@@ -39,8 +39,8 @@ public:
     ~TSelection();
 
     // One row per selection entry of the exam or template, drawn values
-    // cleared and sorted for processing. An entry whose catalog the
-    // collection does not reference is an internal error.
+    // cleared and sorted for processing. A damaged entry (too short, or
+    // naming a catalog the collection does not reference) is a data error.
     void LoadEntries(TTavObj* node);
     // Chooses a question for every row; ESelectionError when a slot has no
     // candidate or only used ones. Rows end in entry order.

@@ -1,6 +1,9 @@
 #include "store/ExamSelection.h"
 
+#include "store/DataErrors.h"
 #include "support/Errors.h"
+
+#include <algorithm>
 
 TExamSelection DefaultExamSelection(int catalog)
 {
@@ -58,7 +61,16 @@ TExamSelection ReadExamSelection(TTavObj* entry)
 {
     TAV_ASSERT(entry);
     int32_t size = entry->GetSize();
+    if (size < ExamSelectionSize)
+        RaiseDamagedNode(entry,
+                         "Sie hat " + std::to_string(std::max(size, 0)) + " statt 15 Bytes.");
     return DecodeExamSelection(entry->GetData(), size);
+}
+
+void RaiseUnknownCatalog(TTavObj* entry, int catalog)
+{
+    RaiseDamagedNode(entry, "Sie nennt den Katalog " + std::to_string(catalog) +
+                                ", der in der Arbeitensammlung nicht eingetragen ist.");
 }
 
 void WriteExamSelection(TTavObj* entry, const TExamSelection& record)

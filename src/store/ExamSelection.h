@@ -46,8 +46,11 @@ std::array<uint8_t, ExamSelectionSize> EncodeExamSelection(const TExamSelection&
 // ist beschädigt ..." (a damaged file, not a program error). Longer data is
 // read as far as the record goes.
 TExamSelection DecodeExamSelection(const uint8_t* data, int32_t size);
-// The record of a selection entry node (same errors).
+// The record of a selection entry node; an entry shorter than 15 bytes raises the data error that names the file and the entry.
 TExamSelection ReadExamSelection(TTavObj* entry);
+// The data error of an entry whose catalog number the collection does not
+// reference (no `k###` of that number, or an empty one).
+[[noreturn]] void RaiseUnknownCatalog(TTavObj* entry, int catalog);
 // Replaces the entry's data by the record (inside the caller's transaction).
 void WriteExamSelection(TTavObj* entry, const TExamSelection& record);
 

@@ -11,6 +11,7 @@
 #include "store/SearchEngine.h"
 
 #include "store/CatalogNodes.h"
+#include "store/DataErrors.h"
 #include "store/ObjectStreams.h"
 #include "store/TavFile.h"
 #include "support/Errors.h"
@@ -101,6 +102,7 @@ struct TSearchContext {
     int Found = 0;
     TTavObj* FirstFound = nullptr;
     std::function<void(TTavObj*)> OnFound;
+    std::function<void(TTavObj*, const std::string&)> OnUnreadable;
 
     void CheckAbort()
     {
@@ -304,16 +306,35 @@ private:
 void ScanThisObject(TJob& job, TSearchContext& c)
 {
     TTavObj* question = job.Question;
-    bool hit = false;
-    for (int f = 0; f < 4 && !hit; ++f) {
+    bool hit = false, unreadable = false;
+    for (int f = 0; f < 4 && !hit && !unreadable; ++f) {
         if (!(c.Fields & (1 << f)))
             continue;
         c.CheckAbort();
-        if (job.ErrorAt == f)
-            std::rethrow_exception(job.Error);
+        if (job.ErrorAt == f) {
+            // an error of the question's data names the question; any other
+            // error (and a data error without a taker) ends the search
+            std::string reason;
+            try {
+                std::rethrow_exception(job.Error);
+            } catch (const ETavError& e) {
+                reason = e.what();
+            }
+            if (!c.OnUnreadable)
+                RaiseDamagedNode(question, reason);
+            c.OnUnreadable(question, reason);
+            unreadable = true;
+        }
         hit = job.Hit == f;
     }
     c.CheckAbort();
+    if (unreadable) {
+        ++c.Scanned;
+        if (c.Progress)
+            c.Progress->SetDone(c.Scanned);
+        c.CheckAbort();
+        return;
+    }
     if (hit) {
         ++c.Found;
         if (c.Progress)
@@ -428,6 +449,7 @@ int SearchTavObjects(const TTavObjs& selection, ITavSearchProgress* progress,
     c.Fields = fields & 15;
     c.Action = action;
     c.OnFound = tools.OnFound;
+    c.OnUnreadable = tools.OnUnreadable;
     c.Pattern = options & soIgnoreCase ? Fold(text.Bytes()) : text.Bytes();
     TAV_ASSERT(c.PlainText || !(c.Fields & (sfQuestion | sfAnswer)));
 

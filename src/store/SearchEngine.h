@@ -74,14 +74,19 @@ struct TSearchTools {
     int Workers = -1;
     // Told of every question found, in search order.
     std::function<void(TTavObj*)> OnFound;
+    // Told of every question whose text cannot be read (a damaged packed
+    // block), with the reason, in search order. The search then goes on:
+    // the question is not found and its marks stay as they were. Without
+    // it such a question ends the search with the data error that names it.
+    std::function<void(TTavObj*, const std::string&)> OnUnreadable;
 };
 
 // Searches the questions in and below the selection (in selection order)
 // for `text` and changes their marks by `action`. Returns the number of
 // questions found, plus SearchCancelled when the user cancelled; the first
 // question found goes to `firstFound` (none when nothing was found). Errors
-// (a damaged text) stop the progress window and propagate; the marker
-// changes made until then are rolled back.
+// (a damaged text, unless tools.OnUnreadable takes it) stop the progress
+// window and propagate; the marker changes made until then are rolled back.
 int SearchTavObjects(const TTavObjs& selection, ITavSearchProgress* progress,
                      const TStoredText& text, TTavObj*& firstFound, int action, int options,
                      int fields, const TSearchTools& tools);

@@ -1,5 +1,6 @@
 #include "store/SessionResults.h"
 
+#include "store/DataErrors.h"
 #include "store/SessionSetup.h"
 #include "store/TavFile.h"
 #include "support/Errors.h"
@@ -175,6 +176,14 @@ void WriteRating(TTavObj* participant, const TQuestionNumbers& numbers, int v, u
     if (day) {
         // A damaged record keeps the entries it really holds.
         ReadDayRecord(day, record);
+        bool known = std::any_of(record.Areas.begin(), record.Areas.end(),
+                                 [&](const TDayAreaEntry& e) { return e.Area == numbers.Area; });
+        // only a damaged record has that many entries: areas are numbered
+        // below 12960
+        if (!known && record.Areas.size() >= 0xFFFF)
+            RaiseDamagedNode(day, "Das Tagesergebnis hat 65535 Einträge, aber keinen für das "
+                                  "Fachgebiet " +
+                                      std::to_string(numbers.Area) + ".");
     } else {
         day = AddChild(participant, MAKETYPE_NO('s', participant->NewNumber('s')));
         record.Date = date;

@@ -6,6 +6,7 @@
 #include "richtext/SearchText.h"
 #include "store/CatalogNodes.h"
 #include "store/DataBlock.h"
+#include "store/DataErrors.h"
 #include "store/TavCatalog.h"
 #include "support/Errors.h"
 
@@ -337,6 +338,56 @@ TEST(Search, DamagedText)
     std::vector<std::string> names;
     EXPECT_EQ(cat.File->Undo->UndoNames(names, 9), 0);
     EXPECT_EQ(Search({first}, "suche", soIgnoreCase, sfTitle | sfAnswer), 1);
+}
+
+// Without a taker the error of a damaged text names the question; with one
+// the question is reported, keeps its marks, and the search finds the rest,
+// with and without workers.
+TEST(Search, DamagedTextIsNamedAndTheSearchGoesOn)
+{
+    TCatalog cat;
+    TTavObj* before = cat.Question("Vorher");
+    SetRich(before, Keys::frag, "Suche hier");
+    TTavObj* damaged = cat.Question("Kaputt");
+    SetDamaged(damaged, Keys::frag);
+    ObjSetInteger(damaged, Keys::revs, 1, 0);
+    TTavObj* after = cat.Question("Nachher");
+    SetRich(after, Keys::antw, "auch hier: suche");
+    cat.File->Undo->ClearHistory();
+    try {
+        Search({cat.File->Root}, "suche", soIgnoreCase, sfQuestion | sfAnswer);
+        ADD_FAILURE() << "no error";
+    } catch (const EDataError& e) {
+        EXPECT_NE(std::string(e.what()).find("Aufgabe 2 \xE2\x80\x9EKaputt\xE2\x80\x9C: Die Daten "
+                                             "sind in einem unbekannten Format gespeichert."),
+                  std::string::npos)
+            << e.what();
+    }
+    for (int workers : {0, 2}) {
+        SCOPED_TRACE(workers);
+        TSearchTools tools = RichTextSearchTools(workers);
+        std::vector<TTavObj*> found, unreadable;
+        std::vector<std::string> reasons;
+        tools.OnFound = [&](TTavObj* q) { found.push_back(q); };
+        tools.OnUnreadable = [&](TTavObj* q, const std::string& reason) {
+            unreadable.push_back(q);
+            reasons.push_back(reason);
+        };
+        TTavObj* first = nullptr;
+        TProgressLog progress;
+        int result =
+            SearchTavObjects({cat.File->Root}, &progress, TStoredText::FromUtf8("suche"), first,
+                             saSetMarker, soIgnoreCase, sfQuestion | sfAnswer, tools);
+        EXPECT_EQ(result, 2);
+        EXPECT_EQ(found, (std::vector<TTavObj*>{before, after}));
+        EXPECT_EQ(unreadable, std::vector<TTavObj*>{damaged});
+        EXPECT_EQ(reasons, std::vector<std::string>{
+                               "Die Daten sind in einem unbekannten Format gespeichert."});
+        EXPECT_EQ(progress.Done, 3);
+        EXPECT_EQ(Revs(before), 1);
+        EXPECT_EQ(Revs(damaged), 1); // "set marker" would have cleared it
+        EXPECT_EQ(Revs(after), 1);
+    }
 }
 
 // The workers change nothing: on a catalog of varied texts, with damaged

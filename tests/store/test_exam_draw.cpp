@@ -2,6 +2,7 @@
 // the shuffle, on collections that reference real catalog files.
 
 #include "ExamTestUtil.h"
+#include "store/DataErrors.h"
 #include "support/Errors.h"
 #include "support/UserInteraction.h"
 
@@ -332,9 +333,14 @@ TEST_F(TDrawTest, ShortEntryIsADataError)
         ADD_FAILURE();
     } catch (const EAssertionFailed&) {
         ADD_FAILURE() << "an internal error";
-    } catch (const ETavError& e) {
-        EXPECT_NE(std::string(e.what()).find("Die Aufgabenauswahl ist beschädigt"),
-                  std::string::npos);
+    } catch (const EDataError& e) {
+        std::string text = e.what();
+        EXPECT_NE(text.find("ist beschädigt. Folgende Teile konnten nicht gelesen werden"),
+                  std::string::npos)
+            << text;
+        EXPECT_NE(text.find("Arbeit 1, Aufgabenauswahl 1: Sie hat 10 statt 15 Bytes."),
+                  std::string::npos)
+            << text;
     }
     // The weight scan reads every exam's entries: the same error.
     TTavObj* templ = F->AddTemplate();
@@ -344,6 +350,64 @@ TEST_F(TDrawTest, ShortEntryIsADataError)
         t.UseIndex = index;
         t.LoadEntries(templ);
         EXPECT_THROW(t.DrawQuestions(), ETavError);
+    }
+}
+
+// A damaged entry of the node being drawn (too short, or naming a catalog
+// the collection does not reference) is a data error that names the file
+// and the entry, never an internal error, and the collection is unchanged.
+TEST_F(TDrawTest, DamagedEntriesAreDataErrorsAndChangeNothing)
+{
+    struct TCase {
+        const char* Name;
+        std::vector<uint8_t> Data;
+        const char* Problem;
+    } cases[] = {
+        {"empty", {}, "Sie hat 0 statt 15 Bytes."},
+        {"14 bytes", std::vector<uint8_t>(14, 0), "Sie hat 14 statt 15 Bytes."},
+        {"missing catalog 7",
+         [] {
+             auto b = EncodeExamSelection(Sel(7));
+             return std::vector<uint8_t>(b.begin(), b.end());
+         }(),
+         "Sie nennt den Katalog 7, der in der Arbeitensammlung nicht eingetragen ist."},
+        {"catalog 0",
+         [] {
+             auto b = EncodeExamSelection(Sel(0));
+             return std::vector<uint8_t>(b.begin(), b.end());
+         }(),
+         "Sie nennt den Katalog 0, der in der Arbeitensammlung nicht eingetragen ist."},
+    };
+    for (const TCase& c : cases) {
+        for (bool exam : {false, true}) {
+            SCOPED_TRACE(std::string(c.Name) + (exam ? " in an exam" : " in a template"));
+            TTavObj* node = exam ? F->AddExam() : F->AddTemplate();
+            F->AddEntry(node, Sel(K));
+            AddChild(node, MAKETYPE_NO('a', 2))->SetData(c.Data.data(), int32_t(c.Data.size()));
+            F->File->Undo->ClearHistory();
+            TBytes before = SaveToBytes(*F->File);
+            TSelection s = Selection();
+            try {
+                s.ApplySelection(node);
+                ADD_FAILURE() << "no error";
+            } catch (const EAssertionFailed& e) {
+                ADD_FAILURE() << "an internal error: " << e.what();
+            } catch (const EDataError& e) {
+                std::string text = e.what();
+                EXPECT_EQ(text.find("Interner Fehler"), std::string::npos) << text;
+                EXPECT_NE(text.find(F->File->FileName), std::string::npos) << text;
+                EXPECT_NE(text.find("ist beschädigt. Folgende Teile konnten nicht gelesen"),
+                          std::string::npos)
+                    << text;
+                std::string part = std::string(exam ? "Arbeit " : "Vorlage ") +
+                                   std::to_string(node->IndexOfKind() + 1) +
+                                   ", Aufgabenauswahl 2: " + c.Problem;
+                EXPECT_NE(text.find(part), std::string::npos) << text;
+            }
+            EXPECT_EQ(SaveToBytes(*F->File), before);
+            std::vector<std::string> names;
+            EXPECT_EQ(F->File->Undo->UndoNames(names, 9), 0);
+        }
     }
 }
 

@@ -3,6 +3,7 @@
 // compared with a model, byte for byte, after saving and reopening.
 
 #include "SessionTestUtil.h"
+#include "store/DataErrors.h"
 #include "store/SessionResults.h"
 #include "store/TavOpen.h"
 #include "support/Errors.h"
@@ -144,6 +145,39 @@ TEST(SessionResults, DamagedDayRecordIsRepaired)
         EXPECT_EQ(NodeBytes(Child(a, MakeKey("s001"))), t.Expected);
         EXPECT_FALSE(HasChild(a, MakeKey("s002")));
     }
+}
+
+// A day record that holds as many area entries as its count field can say
+// (only a damaged file has them: areas are numbered below 12960) and none for
+// the rated area: a data error naming the record, and nothing is written.
+TEST(SessionResults, FullDayRecordIsADataError)
+{
+    TSessionCatalog c(2, 1, 1);
+    const uint32_t day = PackDate(2026, 5, 4);
+    auto session = NewSession({"A"});
+    TTavObj* a = Participant(*session, 1);
+    TBytes stored = DayRecord(day, {{1, 2, 1}});
+    TBytes entry(stored.begin() + DayRecordHeaderSize, stored.end());
+    stored.resize(DayRecordHeaderSize);
+    for (int i = 0; i < 0xFFFF; ++i)
+        stored.insert(stored.end(), entry.begin(), entry.end());
+    stored[12] = stored[13] = 0xFF;
+    AddChild(a, MakeKey("s001"))->SetData(stored.data(), int32_t(stored.size()));
+    session->Undo->ClearHistory();
+    try {
+        RecordSessionResult(*session, a, c.Question(2, 1, 1), 3, day);
+        ADD_FAILURE() << "no error";
+    } catch (const EAssertionFailed& e) {
+        ADD_FAILURE() << "an internal error: " << e.what();
+    } catch (const EDataError& e) {
+        EXPECT_NE(std::string(e.what()).find("P001, s001: "), std::string::npos) << e.what();
+        EXPECT_NE(std::string(e.what()).find("Fachgebiet 2."), std::string::npos) << e.what();
+    }
+    EXPECT_EQ(NodeBytes(Child(a, MakeKey("s001"))), stored);
+    EXPECT_FALSE(HasChild(a, MakeKey("E002")));
+    // the area it has entries for is still counted
+    RecordSessionResult(*session, a, c.Question(1, 1, 1), 3, day);
+    EXPECT_EQ(Child(a, MakeKey("s001"))->GetSize(), int32_t(stored.size()));
 }
 
 // Random ratings of random participants on random days, saved and reopened,

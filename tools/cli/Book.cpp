@@ -38,5 +38,6 @@ int CmdBook(const TCliArgs& args)
     book.PrintCatalog(node);
     std::printf("%d Seiten, %d Seiten Inhaltsverzeichnis, %zu Aufgaben\n", book.BookPages(),
                 book.ContentsPages(), BookQuestions(node).size());
-    return 0;
+    // the questions that could not be read were listed by the book's warning
+    return book.Unreadable().empty() ? 0 : 1;
 }

@@ -97,5 +97,6 @@ int CmdExport(const TCliArgs& args)
     }
     progress.reset();
     std::printf("%s\n", report.Text(false).c_str());
-    return 0;
+    // the report ends with the questions that could not be read
+    return report.Unreadable.empty() ? 0 : 1;
 }

@@ -7,6 +7,7 @@
 
 #include "richtext/SearchText.h"
 #include "store/CatalogNodes.h"
+#include "store/DataErrors.h"
 #include "support/Errors.h"
 #include "support/Messages.h"
 
@@ -77,12 +78,22 @@ int CmdSearch(const TCliArgs& args)
         std::printf("%s\t%s\t%s\n", NodePath(question).c_str(), NumberOfObject(question).c_str(),
                     ObjDescription(question).c_str());
     };
+    // A question whose text cannot be read is named and the search goes on.
+    std::vector<std::string> unreadable;
+    tools.OnUnreadable = [&](TTavObj* question, const std::string& reason) {
+        unreadable.push_back(DescribeQuestion(question) + " (" + NodePath(question) +
+                             "): " + reason);
+    };
     TTavObj* first = nullptr;
     int found = SearchTavObjects({start}, nullptr, text, first, mark ? saAddMarker : 5, options,
                                  fields, tools);
     std::printf("Insgesamt durchsucht: %d\nInsgesamt gefunden: %d\n",
                 CountCatalogElements({start}).Questions, found);
+    std::fflush(stdout);
     if (mark && file->Modified)
         file->SaveToFile(file->FileName, false);
-    return 0;
+    if (unreadable.empty())
+        return 0;
+    std::fprintf(stderr, "%s\n", UnreadableQuestionsSummary(unreadable).c_str());
+    return 1;
 }

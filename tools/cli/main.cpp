@@ -1,6 +1,8 @@
 // quorvat-cli: the command-line companion (inspect, convert and generate
-// documents without a window). Exit codes: 0 success, 1 a user error (the
-// German message on stderr), 2 wrong usage.
+// documents without a window). Exit codes: 0 success, 1 a user error or a
+// damaged document (the German message on stderr; a book, export or search
+// that went on past damaged questions also ends with 1), 2 wrong usage,
+// 3 an internal error.
 
 #include "Cli.h"
 #include "support/Errors.h"
@@ -114,6 +116,9 @@ int main(int argc, char** argv)
     } catch (const ETavError& e) {
         std::fprintf(stderr, "%s\n", e.what());
         return 1;
+    } catch (const EAssertionFailed& e) {
+        std::fprintf(stderr, "%s\n", e.what()); // carries "Interner Fehler: " already
+        return 3;
     } catch (const std::exception& e) {
         std::fprintf(stderr, "Interner Fehler: %s\n", e.what());
         return 3;
