@@ -135,10 +135,25 @@ int main(int argc, char** argv)
     const std::string convert = options["soffice"] + " " + profile +
                                 " --headless --convert-to pdf --outdir " + dir + " " + rtf +
                                 " > /dev/null 2>&1";
-    if (!Shell(convert)) // creates the profile
+    // Every start has to end well and leave its PDF (a start that hands the
+    // file to a running instance ends well and converts nothing): a failed
+    // conversion gives no figure, the benchmark stops with an error.
+    const std::string officePdf = dir + "/bench_book.pdf";
+    bool converted = true;
+    auto runOffice = [&] {
+        std::remove(officePdf.c_str());
+        if (!Shell(convert) || !std::ifstream(officePdf).good()) {
+            std::fprintf(stderr, "failed: LibreOffice made no %s\n", officePdf.c_str());
+            converted = false;
+        }
+    };
+    runOffice(); // creates the profile
+    if (!converted)
         return 1;
-    auto [office, officeCpu] = BestTimes(3, RUSAGE_CHILDREN, [&] { Shell(convert); });
-    int officePages = PdfPages(dir + "/bench_book.pdf");
+    auto [office, officeCpu] = BestTimes(3, RUSAGE_CHILDREN, runOffice);
+    int officePages = PdfPages(officePdf);
+    if (!converted || officePages == 0)
+        return 1;
 
     std::printf("%zu questions, %d pictures\n", questions.size(), int(questions.size() + 9) / 10);
     std::printf("                                   wall       CPU\n");

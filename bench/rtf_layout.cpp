@@ -20,6 +20,7 @@
 #include <QBuffer>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QGuiApplication>
 #include <QImage>
 #include <QPainter>
@@ -208,6 +209,9 @@ int main(int argc, char** argv)
     }
 
     // LibreOffice: a profile of its own, made by one start that is not measured.
+    // Every start has to end well and leave its PDF (a start that hands the
+    // file to a running instance ends well and converts nothing): a failed
+    // conversion gives no figure, the benchmark stops with an error.
     QString profile = QDir(dir).filePath("bench-layout-profile");
     QStringList common = {"-env:UserInstallation=file://" + profile,
                           "--headless",
@@ -215,11 +219,27 @@ int main(int argc, char** argv)
                           "pdf",
                           "--outdir",
                           QDir(dir).filePath("bench-lo")};
-    QProcess::execute(soffice, common + QStringList{rtfName});
+    QString officePdf = QDir(dir).filePath("bench-lo/bench-layout.pdf");
+    auto convert = [&] {
+        QFile::remove(officePdf);
+        int code = QProcess::execute(soffice, common + QStringList{rtfName});
+        if (code == 0 && QFileInfo(officePdf).size() > 0)
+            return true;
+        QString why = code == -2   ? QStringLiteral("could not start")
+                      : code == -1 ? QStringLiteral("crashed")
+                      : code != 0  ? QStringLiteral("exit status %1").arg(code)
+                                   : QStringLiteral("no ") + officePdf;
+        std::fprintf(stderr, "failed: %s --convert-to pdf %s: %s\n", qPrintable(soffice),
+                     qPrintable(rtfName), qPrintable(why));
+        return false;
+    };
+    if (!convert())
+        return 1;
     double office = 1e9;
     for (int run = 0; run < 2; ++run) {
         auto t = Clock::now();
-        QProcess::execute(soffice, common + QStringList{rtfName});
+        if (!convert())
+            return 1;
         office = std::min(office, Seconds(t));
     }
 

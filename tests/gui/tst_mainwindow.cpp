@@ -18,13 +18,13 @@
 #include "store/TavSession.h"
 
 #include <QDir>
-#include <QElapsedTimer>
 #include <QLabel>
 #include <QListWidget>
 #include <QMenu>
 #include <QMenuBar>
 #include <QMimeData>
 #include <QStatusBar>
+#include <QTimer>
 #include <QToolBar>
 #include <QWindow>
 #include <QtTest>
@@ -410,14 +410,25 @@ private slots:
         QVERIFY(qAbs(splash->geometry().center().y() - area.center().y()) <= 1);
         if (qEnvironmentVariableIsSet("QUORVAT_TEST_PICTURES"))
             splash->grab().save(qEnvironmentVariable("QUORVAT_TEST_PICTURES") + "/splash.png");
-        // The window stays for its close timer and fade-out (1 s in all), then
-        // goes by itself.
-        QElapsedTimer shown;
-        shown.start();
+        // The window stays for its close timer, then for its fade-out, and only
+        // then goes by itself: it is gone after both timers ran, in this order.
+        // How long that takes is not checked here (the wait only guards
+        // against a window that never goes).
+        QList<QTimer*> timers = splash->findChildren<QTimer*>();
+        QCOMPARE(timers.size(), 2);
+        QObject listening; // disconnects the recorders when the test ends early
+        QStringList ran;
+        for (QTimer* timer : timers)
+            connect(timer, &QTimer::timeout, &listening,
+                    [&ran, timer] { ran << QString::number(timer->interval()); });
+        QStringList ranWhenGone;
+        connect(splash, &QObject::destroyed, &listening, [&] { ranWhenGone = ran; });
         splash->StartCloseTimer();
+        QCoreApplication::processEvents();
         QVERIFY(splash);
-        QTRY_VERIFY_WITH_TIMEOUT(splash.isNull(), 3000);
-        QVERIFY2(shown.elapsed() >= 500, qPrintable(QString::number(shown.elapsed())));
+        QVERIFY(splash->isVisible());
+        QTRY_VERIFY_WITH_TIMEOUT(splash.isNull(), 60000);
+        QCOMPARE(ranWhenGone, (QStringList{QStringLiteral("750"), QStringLiteral("250")}));
     }
 
     void resetRestoresTheDefaultRectangle()

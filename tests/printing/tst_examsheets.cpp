@@ -316,12 +316,16 @@ private slots:
         QVERIFY(!text.contains(QStringLiteral("Nach einer Preiserhöhung")));
         // the print date only with --stamp-date
         QVERIFY(!HasChild(Child(Open()->Root, MakeKey("A001")), Keys::ddat));
+        QDate before = QDate::currentDate();
         QCOMPARE(run({QStringLiteral("sheets"), FCollection, QStringLiteral("A001"),
                       QStringLiteral("--pdf"), pdf, QStringLiteral("--stamp-date")}),
                  0);
-        QDate today = QDate::currentDate();
-        QCOMPARE(ObjGetInteger(Child(Open()->Root, MakeKey("A001")), Keys::ddat, 0),
-                 int64_t(today.year() * 65536 + today.month() * 256 + today.day()));
+        QDate after = QDate::currentDate();
+        // the day it printed on: either day when printing went past midnight
+        auto packed = [](QDate d) { return int64_t(d.year()) * 65536 + d.month() * 256 + d.day(); };
+        int64_t stamped = ObjGetInteger(Child(Open()->Root, MakeKey("A001")), Keys::ddat, 0);
+        QVERIFY2(stamped == packed(before) || stamped == packed(after),
+                 qPrintable(QString::number(stamped)));
     }
 };
 

@@ -61,10 +61,10 @@ void SetSheet(TTavObj* exam, TTavKey key, const QString& word, int paragraphs)
     SaveFullTextFromMemo(*window, exam, key, false);
 }
 
-uint32_t PackedToday()
+// A date as the print date is stored.
+int64_t PackedDate(QDate d)
 {
-    QDate d = QDate::currentDate();
-    return uint32_t(d.year() * 65536 + d.month() * 256 + d.day());
+    return int64_t(d.year()) * 65536 + d.month() * 256 + d.day();
 }
 
 class TNotifications : public ITavFileObserver {
@@ -348,7 +348,9 @@ private slots:
         });
         TNotifications notes;
         FFile->AddObserver(&notes);
+        QDate before = QDate::currentDate();
         form.Print();
+        QDate after = QDate::currentDate();
         FFile->RemoveObserver(&notes);
         QVERIFY(offered);
         QStringList words;
@@ -361,7 +363,10 @@ private slots:
             QCOMPARE(words[0], words[1]);
         QVERIFY(words[0] != words[3]);
         QCOMPARE(FPrinter->copyCount(), 2);
-        QCOMPARE(ObjGetInteger(FExam, Keys::ddat, 0), int64_t(PackedToday()));
+        // the day it printed on: either day when printing went past midnight
+        int64_t stamped = ObjGetInteger(FExam, Keys::ddat, 0);
+        QVERIFY2(stamped == PackedDate(before) || stamped == PackedDate(after),
+                 qPrintable(QString::number(stamped)));
         QCOMPARE(FFile->Undo->UndoName(0), std::string("Druckdatum"));
         QVERIFY(!notes.Codes.contains(tnBusy));
         QVERIFY(!form.IsPrinting());

@@ -2,6 +2,7 @@
 // the bitmaps inside metafiles without lossy compression, JPEG as JPEG.
 // The PDF is examined by pdffonts and pdfimages.
 
+#include "../PeerTools.h"
 #include "RichEditTestSupport.h"
 
 #include "richedit/Emf.h"
@@ -95,18 +96,11 @@ QStringList Encodings(const QString& list)
     return encodings;
 }
 
-bool PopplerMissing()
-{
-    return QStandardPaths::findExecutable("pdffonts").isEmpty() ||
-           QStandardPaths::findExecutable("pdfimages").isEmpty();
-}
-
 } // namespace
 
 TEST(PictureOutput, MetafilesPrintAsVectorsAndText)
 {
-    if (PopplerMissing())
-        GTEST_SKIP() << "pdffonts or pdfimages not installed";
+    QUORVAT_GTEST_NEEDS_TOOLS("pdffonts", "pdfimages");
     TPdf pdf = Print(MetafilePictures());
     // the word of the metafile is text with its font, not pixels
     EXPECT_TRUE(pdf.Fonts.contains(QRegularExpression("Arial|Liberation|Sans")))
@@ -119,8 +113,7 @@ TEST(PictureOutput, MetafilesPrintAsVectorsAndText)
 
 TEST(PictureOutput, PngStaysLosslessJpegStaysJpeg)
 {
-    if (PopplerMissing())
-        GTEST_SKIP() << "pdffonts or pdfimages not installed";
+    QUORVAT_GTEST_NEEDS_TOOLS("pdffonts", "pdfimages");
     std::string png =
         "{\\rtf1\\ansi {\\pict\\pngblip\\picwgoal900\\pichgoal600 " + Hex(Encoded("PNG")) + "}}";
     QStringList encodings = Encodings(Print(png).Images);

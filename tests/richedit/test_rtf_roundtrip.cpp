@@ -1,3 +1,4 @@
+#include "../PeerTools.h"
 #include "RichEditTestSupport.h"
 
 #include "richedit/RichEditText.h"
@@ -232,20 +233,12 @@ QString WithoutSpace(QString text)
     return text;
 }
 
-bool PeerToolsMissing()
-{
-    return QStandardPaths::findExecutable("soffice").isEmpty() ||
-           QStandardPaths::findExecutable("pdftotext").isEmpty() ||
-           QStandardPaths::findExecutable("pdftoppm").isEmpty();
-}
-
 } // namespace
 
 // A word processor opens what we write with the same text in the same order.
 TEST(RtfRoundTrip, PeerWordProcessorReadsOurRtf)
 {
-    if (PeerToolsMissing())
-        GTEST_SKIP() << "soffice, pdftotext or pdftoppm not installed";
+    QUORVAT_GTEST_NEEDS_TOOLS("soffice", "pdftotext", "pdftoppm");
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
     QTextDocument d;
@@ -268,8 +261,7 @@ TEST(RtfRoundTrip, PeerWordProcessorReadsOurRtf)
 // whole and the metafile is drawn with its shapes, bitmap and text.
 TEST(RtfRoundTrip, PeerWordProcessorShowsOurPictures)
 {
-    if (PeerToolsMissing())
-        GTEST_SKIP() << "soffice, pdftotext or pdftoppm not installed";
+    QUORVAT_GTEST_NEEDS_TOOLS("soffice", "pdftotext", "pdftoppm");
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
     auto pictures = RichEditWindow();

@@ -2,6 +2,7 @@
 // menus that open further tabs, "Grafik...", copying, printing to PDF and
 // the charts drawn offscreen. Sessions and catalogs are real files.
 
+#include "../PeerTools.h"
 #include "sessions/StatisticsChart.h"
 #include "sessions/StatisticsGrid.h"
 #include "sessions/StatisticsPrint.h"
@@ -306,8 +307,7 @@ void TestStatistics::copyingTablesAndCharts()
 
 void TestStatistics::overallTablePrintedToPdf()
 {
-    if (QStandardPaths::findExecutable(QStringLiteral("pdftotext")).isEmpty())
-        QSKIP("pdftotext is missing");
+    QUORVAT_QTEST_NEEDS_TOOLS("pdftotext");
     // Points: Anna 7, 8 and 10 (8,3); Ben 4.
     TFiles files({{1, 1, 1, 1, 7, Day1},
                   {1, 1, 1, 2, 8, Day1},

@@ -5,6 +5,7 @@
 // the same words on each line in the same order, left edges within 1 mm,
 // baselines within 1.5 mm.
 
+#include "../PeerTools.h"
 #include "../richtext/RichTextTestSupport.h"
 
 #include "richtext/RichTextStorage.h"
@@ -155,9 +156,8 @@ QByteArray Output(const QString& program, const QStringList& arguments)
 
 TEST(CliLayout, CorpusLaysOutLikeTheWordProcessor)
 {
+    QUORVAT_GTEST_NEEDS_TOOLS("pdftotext");
     QString pdftotext = QStandardPaths::findExecutable("pdftotext");
-    if (pdftotext.isEmpty())
-        GTEST_SKIP() << "pdftotext not installed";
     QDir corpus(QStringLiteral(QUORVAT_TEST_DATA "/rtf/layout"));
     QStringList files = corpus.entryList({"*.rtf"}, QDir::Files, QDir::Name);
     ASSERT_GE(files.size(), 2);
@@ -202,9 +202,8 @@ TEST(CliLayout, CorpusLaysOutLikeTheWordProcessor)
 // signs as characters, from the text before the tab to the text at the stop.
 TEST(CliLayout, TabLeadersFillTheTab)
 {
+    QUORVAT_GTEST_NEEDS_TOOLS("pdftotext");
     QString pdftotext = QStandardPaths::findExecutable("pdftotext");
-    if (pdftotext.isEmpty())
-        GTEST_SKIP() << "pdftotext not installed";
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
     std::string rtf = "{\\rtf1\\ansi\\deff0{\\fonttbl{\\f0\\fswiss Arial;}}\\f0\\fs24"
@@ -256,9 +255,8 @@ TEST(CliLayout, TabLeadersFillTheTab)
 // ones: dark runs in a column below each word of the rendered page.
 TEST(CliLayout, UnderlineKindsOnPaper)
 {
+    QUORVAT_GTEST_NEEDS_TOOLS("pdftoppm");
     QString pdftoppm = QStandardPaths::findExecutable("pdftoppm");
-    if (pdftoppm.isEmpty())
-        GTEST_SKIP() << "pdftoppm not installed";
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
     std::string rtf =

@@ -1,3 +1,4 @@
+#include "../PeerTools.h"
 #include "../richtext/RichTextTestSupport.h"
 
 #include "richedit/RichEditText.h"
@@ -123,10 +124,9 @@ TEST(CliText, SampleCatalogTexts)
 // and its pictures.
 TEST(CliText, RenderQuestionToPdf)
 {
+    QUORVAT_GTEST_NEEDS_TOOLS("pdftotext", "pdftoppm");
     QString pdftotext = QStandardPaths::findExecutable("pdftotext");
     QString pdftoppm = QStandardPaths::findExecutable("pdftoppm");
-    if (pdftotext.isEmpty() || pdftoppm.isEmpty())
-        GTEST_SKIP() << "pdftotext or pdftoppm not installed";
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
     QString name = QString::fromStdString(MakeCatalog(dir));
