@@ -86,13 +86,15 @@ void WriteWholeFile(const std::string& path, const std::string& bytes)
 
 // The file to import, read only when it is an ordinary file within the
 // size limit: a FIFO, a device or a folder would block the import, never end
-// or fill the memory. Opened without waiting, so that a FIFO does not block
-// the opening either.
+// or fill the memory.
 std::string ReadImportFile(const std::string& path)
 {
-    int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+    int fd = OpenRegularFile(path, O_RDONLY);
     if (fd < 0) {
         int code = errno;
+        if (code == EISDIR || code == ENXIO)
+            throw ETavError("Die Datei \"" + path +
+                            "\" kann nicht gelesen werden: Sie ist keine gewöhnliche Datei.");
         std::string why = code == ENOENT   ? " Sie ist nicht vorhanden."
                           : code == EACCES ? " Der Zugriff ist nicht erlaubt."
                                            : "";
@@ -105,9 +107,6 @@ std::string ReadImportFile(const std::string& path)
     struct stat status {};
     if (::fstat(fd, &status) != 0)
         throw ETavError("Die Datei \"" + path + "\" kann nicht gelesen werden.");
-    if (!S_ISREG(status.st_mode))
-        throw ETavError("Die Datei \"" + path +
-                        "\" kann nicht gelesen werden: Sie ist keine gewöhnliche Datei.");
     if (uint64_t(status.st_size) > ExchangeLimits::MaxInputBytes)
         throw ETavError(ExchangeLimits::InputTooLarge(path));
     std::string bytes;
