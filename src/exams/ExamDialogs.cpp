@@ -76,7 +76,7 @@ QString TExamPropertiesDialog::CaptionForms() const
 
 TTavObj* TExamPropertiesDialog::CreateNode(TTavObj* parent, TTavObj* insertAfter)
 {
-    TTavObj* node = AddChild(parent, MAKETYPE_NO(FLetter, parent->NewNumber(FLetter)));
+    TTavObj* node = AddNumberedChild(parent, FLetter);
     if (insertAfter && insertAfter->Parent == parent && insertAfter->Next != node)
         node->MoveTo(&insertAfter->Next, parent);
     return node;

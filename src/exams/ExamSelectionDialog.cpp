@@ -498,7 +498,7 @@ QWidget* TExamSelectionDialog::CurrentPanel() const
 TTavObj* TExamSelectionDialog::CreateNode(TTavObj* parent, TTavObj* insertAfter)
 {
     TTavObj* after = FLastAdded ? FLastAdded : insertAfter;
-    TTavObj* node = AddChild(parent, MAKETYPE_NO('a', parent->NewNumber('a')));
+    TTavObj* node = AddNumberedChild(parent, 'a');
     if (after && after->Parent == parent && after->Next != node)
         node->MoveTo(&after->Next, parent);
     return node;
@@ -921,7 +921,7 @@ void TExamSelectionDialog::AddEntry()
     TTavObj* parent = ParentNode();
     TTavObj* after = FLastAdded ? FLastAdded : Mode() != pmAdd ? Nodes().front() : FAfter;
     auto transaction = Document()->BeginTransaction();
-    TTavObj* entry = AddChild(parent, MAKETYPE_NO('a', parent->NewNumber('a')));
+    TTavObj* entry = AddNumberedChild(parent, 'a');
     if (after && after->Parent == parent && after->Next != entry)
         entry->MoveTo(&after->Next, parent);
     StoreRecord(entry);

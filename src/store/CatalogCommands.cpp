@@ -8,6 +8,7 @@
 #include "support/Messages.h"
 
 #include <algorithm>
+#include <memory>
 #include <set>
 
 // ---------------------------------------------------------------- adding
@@ -29,8 +30,7 @@ char NewNodeLetter(const TTavObj* parent)
 
 TTavObj* AddCatalogNode(TTavObj* parent, TTavObj* insertAfter)
 {
-    char letter = NewNodeLetter(parent);
-    TTavObj* node = AddChild(parent, MAKETYPE_NO(letter, parent->NewNumber(letter)));
+    TTavObj* node = AddNumberedChild(parent, NewNodeLetter(parent));
     if (insertAfter && insertAfter->Parent == parent && insertAfter->Next != node)
         node->MoveTo(&insertAfter->Next, parent);
     return node;
@@ -59,11 +59,29 @@ TTavObjs DuplicateNodes(TTavObjs selection)
     for (TTavObj* node : selection)
         if (node->Parent != parent)
             throw ETavError("Ungültige Elementauswahl");
+    // The numbers of all copies are found before anything is copied, so that
+    // a full level refuses the whole command.
+    std::vector<std::unique_ptr<TFreeNumbers>> numbers;
+    auto numbersOf = [&](char letter) -> TFreeNumbers& {
+        for (auto& n : numbers)
+            if (n->Letter() == letter)
+                return *n;
+        numbers.push_back(std::make_unique<TFreeNumbers>(parent, letter));
+        return *numbers.back();
+    };
+    std::vector<TTavKey> keys(selection.size());
+    for (size_t i = selection.size(); i-- > 0;) {
+        TTavKey key = selection[i]->Key;
+        if (TYPE_IS_ANY_NUMBERED(key))
+            key = MAKETYPE_NO(KeyLetter(key), numbersOf(KeyLetter(key)).Take());
+        keys[i] = key;
+    }
     TTavObjs copies(selection.size());
     auto transaction = file->BeginTransaction();
     for (size_t i = selection.size(); i-- > 0;) {
         TTavObj* node = selection[i];
-        copies[i] = node->CopyTo(&node->Next, parent);
+        copies[i] = TYPE_IS_ANY_NUMBERED(node->Key) ? node->CopyAs(&node->Next, parent, keys[i])
+                                                    : node->CopyTo(&node->Next, parent);
     }
     // Within one document every reference number must stay unique.
     for (TTavObj* copy : copies)

@@ -262,22 +262,36 @@ TTavObj* TSelection::ApplySelection(TTavObj* node)
     TAV_ASSERT(kind == 1 || kind == 2);
     LoadEntries(node);
     DrawQuestions();
+    TTavObj* root = node->Parent;
+    int number = 0;
+    if (kind == 2) {
+        // A full collection refuses the new exam before anything changes.
+        number = root->NewNumber('A');
+        if (number >= NumberedKeyCount)
+            RaiseFullLevel('A');
+    }
     auto transaction = Exam.BeginTransaction();
     TTavObj* target = node;
     std::string name = "Aufgabenauswahl ändern";
     if (kind == 2) {
         name = "Neue Arbeit";
-        TTavObj* root = node->Parent;
-        int number = root->NewNumber('A');
-        if (number >= NumberedKeyCount)
-            throw ETavError("Es können keine weiteren Elemente eingefügt werden.");
         target = AddChild(root, MAKETYPE_NO('A', number));
         for (TTavObj* c = node->FirstChild(); c; c = c->Next)
             if (!TYPE_IS_NUMBERED(c->Key, 'a'))
                 c->CopyTo(target->LinkTo(nullptr), target);
     }
-    for (const TSelectionRow& row : Rows)
-        WriteExamSelection(AddChild(target, row.Entry->Key), row.Record);
+    // Each row's entry by its key, the first of a key as FindChild finds it,
+    // in one walk of the exam instead of one per row.
+    std::unordered_map<TTavKey, TTavObj*> entries;
+    for (TTavObj* c = target->FirstChild(); c; c = c->Next)
+        entries.try_emplace(c->Key, c);
+    TChildAppender appender(target);
+    for (const TSelectionRow& row : Rows) {
+        auto [it, fresh] = entries.try_emplace(row.Entry->Key, nullptr);
+        if (fresh)
+            it->second = appender.Append(row.Entry->Key);
+        WriteExamSelection(it->second, row.Record);
+    }
     transaction->Commit(name);
     return target;
 }

@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <mutex>
+#include <unordered_set>
 
 namespace {
 
@@ -15,30 +16,6 @@ constexpr char InvalidDataText[] = "Ungültige Daten";
 
 TMemoryClipboard processClipboard;
 ITavClipboard* installedClipboard = nullptr;
-
-// Owns a chain of detached nodes (linked through Next) until each is taken.
-class TChain {
-public:
-    explicit TChain(TTavObj* head) : FHead(head) {}
-    ~TChain()
-    {
-        while (FHead)
-            delete Take();
-    }
-    TChain(const TChain&) = delete;
-    TChain& operator=(const TChain&) = delete;
-    bool Empty() const { return FHead == nullptr; }
-    TTavObj* Take()
-    {
-        TTavObj* node = FHead;
-        FHead = node->Next;
-        node->Next = nullptr;
-        return node;
-    }
-
-private:
-    TTavObj* FHead;
-};
 
 // Every list of the tree is loaded and its children fill it exactly.
 bool RecordsFit(TTavObj* node)
@@ -56,12 +33,12 @@ bool RecordsFit(TTavObj* node)
     return total == node->Size;
 }
 
-// Links a detached node into `parent` in front of `before`, recorded.
-void InsertDetached(TTavObj* parent, std::unique_ptr<TTavObj> node, TTavObj* before)
+// Links a detached node into `parent` at `link`, recorded.
+TTavObj* InsertDetached(TTavObj* parent, std::unique_ptr<TTavObj> node, TTavLink link)
 {
     TTavUndo& undo = *parent->File->Undo;
     undo.RecordNotify(parent, tnAddingChild);
-    TTavLink link = parent->LinkTo(before);
+    TTavObj* before = *link;
     undo.RecordPointer(link, nullptr);
     node->Parent = parent;
     node->Next = before;
@@ -77,6 +54,7 @@ void InsertDetached(TTavObj* parent, std::unique_ptr<TTavObj> node, TTavObj* bef
     }
     parent->MarkModified(false);
     undo.RecordNotify(raw, tnInserted);
+    return raw;
 }
 
 bool IsProtectionKey(TTavKey key)
@@ -84,45 +62,137 @@ bool IsProtectionKey(TTavKey key)
     return key == Keys::pasa || key == Keys::pasb || key == Keys::pasc;
 }
 
-int PasteChain(TTavObj* parent, TTavObj* head, TTavObj* before, int level)
-{
-    TChain chain(head);
-    int count = 0;
-    TTavObj* root = parent->File->Root;
-    while (!chain.Empty()) {
-        std::unique_ptr<TTavObj> node(chain.Take());
-        TTavKey key = node->Key;
-        bool numbered = TYPE_IS_ANY_NUMBERED(key);
-        bool reference = TYPE_IS_NUMBERED(key, 'k');
-        if (level <= 0) {
-            if (IsProtectionKey(key))
-                continue;
-            bool taken = HasChild(parent, key);
-            if (numbered && !reference && (taken || GET_TYPE_NO(key) == 0)) {
-                int number = parent->NewNumber(KeyLetter(key));
-                if (number >= NumberedKeyCount)
-                    throw ETavError("Es können keine weiteren Elemente eingefügt werden.");
-                node->Key = MAKETYPE_NO(KeyLetter(key), number);
-            } else if (taken) {
-                continue;
+// One paste: which pasted node goes into which list under which key. All is
+// decided before the first node is inserted, so that a list without room
+// refuses the paste as a whole; inserting then takes constant time per node
+// (each receiving list is walked once for its keys, numbers and link).
+class TPastePlan {
+public:
+    TPastePlan(TTavObj* parent, TTavObj* before) : FParent(parent), FBefore(before) {}
+
+    // Decides for the chain from `head` (owned from now on) whose nodes lie
+    // `level` headers above the pasted ones.
+    void Add(TTavObj* head, int level)
+    {
+        while (head) {
+            std::unique_ptr<TTavObj> node(head);
+            head = node->Next;
+            node->Next = nullptr;
+            TTavKey key = node->Key;
+            bool numbered = TYPE_IS_ANY_NUMBERED(key);
+            bool reference = TYPE_IS_NUMBERED(key, 'k');
+            if (level <= 0) {
+                if (IsProtectionKey(key))
+                    continue;
+                TTarget& target = Target(FParent);
+                bool taken = target.Keys.count(key) > 0;
+                if (numbered && !reference && (taken || GET_TYPE_NO(key) == 0)) {
+                    TFreeNumbers& numbers = Numbers(target, KeyLetter(key));
+                    if (numbers.Available() > 0) {
+                        key = MAKETYPE_NO(KeyLetter(key), numbers.Take());
+                    } else {
+                        if (!FFullLetter)
+                            FFullLetter = KeyLetter(key);
+                        continue;
+                    }
+                } else if (taken) {
+                    continue;
+                }
+                Plan(target, std::move(node), key);
+            } else if (reference) {
+                TTarget& target = Target(FParent->File->Root);
+                if (!target.Keys.count(key))
+                    Plan(target, std::move(node), key);
+            } else if (node->IsList()) {
+                TTavObj* children = node->Children;
+                node->Children = nullptr;
+                for (TTavObj* c = children; c; c = c->Next)
+                    c->Parent = nullptr;
+                Add(children, level - 1);
             }
-            InsertDetached(parent, std::move(node), before);
-            ++count;
-        } else if (reference) {
-            if (HasChild(root, key))
-                continue;
-            InsertDetached(root, std::move(node), nullptr);
-            ++count;
-        } else if (node->IsList()) {
-            TTavObj* children = node->Children;
-            node->Children = nullptr;
-            for (TTavObj* c = children; c; c = c->Next)
-                c->Parent = nullptr;
-            count += PasteChain(parent, children, before, level - 1);
         }
     }
-    return count;
-}
+
+    // The full-level message when a node found no free number.
+    void RequireRoom() const
+    {
+        if (FFullLetter)
+            RaiseFullLevel(FFullLetter);
+    }
+
+    // Inserts the nodes in their order, recorded; returns their number.
+    int Insert()
+    {
+        int count = 0;
+        for (TPlanned& p : FPlanned) {
+            TTarget& target = *p.Target;
+            if (!target.Link)
+                target.Link = target.Parent->LinkTo(target.Parent == FParent ? FBefore : nullptr);
+            p.Node->Key = p.Key;
+            TTavObj* node = InsertDetached(target.Parent, std::move(p.Node), target.Link);
+            target.Link = &node->Next;
+            ++count;
+        }
+        return count;
+    }
+
+private:
+    struct TTarget {
+        TTavObj* Parent = nullptr;
+        std::unordered_set<TTavKey> Keys; // of its children and of the nodes planned for it
+        std::vector<TTavKey> Planned;
+        std::vector<std::unique_ptr<TFreeNumbers>> Numbers;
+        TTavLink Link = nullptr; // where the next node goes
+    };
+    struct TPlanned {
+        TTarget* Target;
+        std::unique_ptr<TTavObj> Node;
+        TTavKey Key;
+    };
+
+    TTavObj* FParent;
+    TTavObj* FBefore;
+    std::vector<std::unique_ptr<TTarget>> FTargets;
+    std::vector<TPlanned> FPlanned;
+    char FFullLetter = 0;
+
+    TTarget& Target(TTavObj* parent)
+    {
+        for (auto& t : FTargets)
+            if (t->Parent == parent)
+                return *t;
+        auto target = std::make_unique<TTarget>();
+        target->Parent = parent;
+        for (TTavObj* c = parent->FirstChild(); c; c = c->Next)
+            target->Keys.insert(c->Key);
+        FTargets.push_back(std::move(target));
+        return *FTargets.back();
+    }
+
+    TFreeNumbers& Numbers(TTarget& target, char letter)
+    {
+        for (auto& n : target.Numbers)
+            if (n->Letter() == letter)
+                return *n;
+        auto numbers = std::make_unique<TFreeNumbers>(target.Parent, letter);
+        // Nodes planned for the list count as its children.
+        for (TTavKey key : target.Planned)
+            if (TYPE_IS_NUMBERED(key, letter))
+                numbers->MarkUsed(GET_TYPE_NO(key));
+        target.Numbers.push_back(std::move(numbers));
+        return *target.Numbers.back();
+    }
+
+    void Plan(TTarget& target, std::unique_ptr<TTavObj> node, TTavKey key)
+    {
+        target.Keys.insert(key);
+        target.Planned.push_back(key);
+        for (auto& n : target.Numbers)
+            if (TYPE_IS_NUMBERED(key, n->Letter()))
+                n->MarkUsed(GET_TYPE_NO(key));
+        FPlanned.push_back({&target, std::move(node), key});
+    }
+};
 
 void SaveParent(TStream& stream, TTavObj* node, int64_t size, int64_t references,
                 const TTavObjs& referenceNodes, int64_t& written)
@@ -333,12 +403,15 @@ int DoPaste(TTavObj* parent, std::unique_ptr<TTavObj> tree, TTavObj* before, int
 {
     TAV_ASSERT(parent && tree && tree->File == parent->File && level >= 0);
     TAV_ASSERT(!before || before->Parent == parent);
+    tree->Next = nullptr;
+    TPastePlan plan(parent, before);
+    plan.Add(tree.release(), level);
+    plan.RequireRoom();
     TTavUndo& undo = *parent->File->Undo;
     undo.BeginStep(false);
     int count = 0;
     try {
-        tree->Next = nullptr;
-        count = PasteChain(parent, tree.release(), before, level);
+        count = plan.Insert();
     } catch (...) {
         undo.AbortStep();
         throw;

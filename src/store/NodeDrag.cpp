@@ -6,6 +6,8 @@
 #include "store/TavFile.h"
 #include "support/Errors.h"
 
+#include <map>
+
 uint8_t CanDropObjects(TTavObj* target, const TTavObjs& nodes, uint8_t shift)
 {
     if (!target || target->File->Access < 2 || nodes.empty() || !nodes.front())
@@ -91,6 +93,17 @@ bool DropObjects(TTavDragObject& drag, TTavObj* target, uint8_t shift)
                           : copy             ? "{0} kopieren"
                                              : "{0} verschieben";
     std::string name = SelectionStepName(pattern, nodes);
+    if (source == document) {
+        // A node that enters another list (or is copied) needs a free number
+        // there; a full list refuses the whole drop before anything changes.
+        TTavObj* parent = (flags & dfSiblings) ? target->Parent : target;
+        std::map<char, int64_t> needed;
+        for (TTavObj* node : nodes)
+            if (TYPE_IS_ANY_NUMBERED(node->Key) && (copy || node->Parent != parent))
+                ++needed[KeyLetter(node->Key)];
+        for (const auto& [letter, count] : needed)
+            TFreeNumbers(parent, letter).Require(count);
+    }
     auto transaction = document->BeginTransaction();
     if (source != document) {
         int format = -1;

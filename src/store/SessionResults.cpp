@@ -166,13 +166,20 @@ std::string LastRatingHint(const TSessionRating& rating, int storedByte)
 void WriteRating(TTavObj* participant, const TQuestionNumbers& numbers, int v, uint32_t date)
 {
     TAV_ASSERT(v >= 0 && v <= MaxRatingValue && numbers.Question > 0);
+    // A new day record needs a free number; without one nothing is written.
+    TTavObj* day = FindDayRecord(participant, date);
+    int dayNumber = 0;
+    if (!day) {
+        dayNumber = participant->NewNumber('s');
+        if (dayNumber >= NumberedKeyCount)
+            RaiseFullLevel('s');
+    }
     TTavObj* area = AddChild(participant, MAKETYPE_NO('E', numbers.Area));
     TTavObj* topic = AddChild(area, MAKETYPE_NO('e', numbers.Topic));
     uint8_t byte = uint8_t(v + 1);
     topic->WriteAt(numbers.Question - 1, &byte, 1);
 
     TDayRecord record;
-    TTavObj* day = FindDayRecord(participant, date);
     if (day) {
         // A damaged record keeps the entries it really holds.
         ReadDayRecord(day, record);
@@ -185,7 +192,7 @@ void WriteRating(TTavObj* participant, const TQuestionNumbers& numbers, int v, u
                                   "Fachgebiet " +
                                       std::to_string(numbers.Area) + ".");
     } else {
-        day = AddChild(participant, MAKETYPE_NO('s', participant->NewNumber('s')));
+        day = AddChild(participant, MAKETYPE_NO('s', dayNumber));
         record.Date = date;
     }
     AddToDayRecord(record, numbers.Area, v);

@@ -326,11 +326,15 @@ std::vector<TParticipantEdit> LoadParticipantEdits(TTavObj* root, const std::str
 
 void StoreParticipantEdits(TTavObj* root, const std::vector<TParticipantEdit>& rows)
 {
+    // New rows need free numbers; a full list refuses before anything changes.
+    TChildAppender appender(root);
+    appender.Numbers('P').Require(
+        std::count_if(rows.begin(), rows.end(), [](const auto& row) { return !row.Node; }));
     TTavObjs nodes;
     for (const TParticipantEdit& row : rows) {
         TTavObj* node = row.Node;
         if (!node)
-            node = AddChild(root, MAKETYPE_NO('P', root->NewNumber('P')));
+            node = appender.AppendNumbered('P');
         ObjSetText(node, Keys::titl, row.Name);
         int64_t state = ObjGetInteger(node, Keys::revs, 0);
         state = row.Active ? state | 1 : state & ~int64_t(1);

@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <optional>
 
 namespace {
 
@@ -287,7 +288,9 @@ void TTavExam::FillCatalogList(std::vector<TCatalogListItem>& items, int64_t& in
 
 void TTavExam::MergeCatalogRefs(TTavObj* first)
 {
-    int last = 0;
+    // New references get distinct free numbers of the root (only the
+    // detached nodes change here, so a full root refuses before any change).
+    std::optional<TFreeNumbers> numbers;
     std::map<int, int> mapping;
     for (TTavObj* n = first; n; n = n->Next) {
         if (!TYPE_IS_NUMBERED(n->Key, 'k'))
@@ -300,10 +303,9 @@ void TTavExam::MergeCatalogRefs(TTavObj* first)
             if (TYPE_IS_NUMBERED(c->Key, 'k') && ComparablePath(*this, c) == pasted)
                 target = GET_TYPE_NO(c->Key);
         if (target < 0) {
-            target = Root->NewNumber('k', last);
-            if (target >= NumberedKeyCount)
-                throw ETavError("Es können keine weiteren Elemente eingefügt werden.");
-            last = target;
+            if (!numbers)
+                numbers.emplace(Root, 'k');
+            target = numbers->Take();
         }
         mapping[GET_TYPE_NO(n->Key)] = target;
         n->Key = MAKETYPE_NO('k', target);
@@ -326,7 +328,7 @@ int TTavExam::AddCatalogReference(const std::string& catalogFile)
             return number;
     int number = Root->NewNumber('k');
     if (number >= NumberedKeyCount)
-        throw ETavError("Es können keine weiteren Elemente eingefügt werden.");
+        RaiseFullLevel('k');
     InStep(*this, PropertiesStepName(Keys::ARBL, 1, false), [&] {
         // Inserting the reference opens the catalog (UpdateCatalogs); a file
         // that is no catalog ends the step without a change.

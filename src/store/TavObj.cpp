@@ -6,6 +6,7 @@
 #include "store/TavFile.h"
 #include "store/TavObjInternal.h"
 #include "support/Errors.h"
+#include "support/Messages.h"
 
 #include <atomic>
 #include <vector>
@@ -64,6 +65,12 @@ TTavObj* TTavObj::FindChild(TTavKey key, bool create)
     }
     if (!create)
         return nullptr;
+    return CreateChildAt(end, key);
+}
+
+TTavObj* TTavObj::CreateChildAt(TTavLink end, TTavKey key)
+{
+    TAV_ASSERT(end && !*end);
     File->RequireAccess(2);
     auto* node = new TTavObj(File, key);
     node->Parent = this;
@@ -250,7 +257,10 @@ TTavKey TTavObj::KeyForParent(TTavObj* newParent, const char* conflictMessage)
 {
     if (TYPE_IS_ANY_NUMBERED(Key)) {
         char letter = KeyLetter(Key);
-        return MAKETYPE_NO(letter, newParent->NewNumber(letter));
+        int number = newParent->NewNumber(letter);
+        if (number >= NumberedKeyCount)
+            RaiseFullLevel(letter);
+        return MAKETYPE_NO(letter, number);
     }
     if (newParent->FindChild(Key, false))
         throw ETavError(conflictMessage);
@@ -323,11 +333,18 @@ TTavObj* TTavObj::CloneDeep(TTavKey key, TTavObj* parent)
 
 TTavObj* TTavObj::CopyTo(TTavLink link, TTavObj* newParent)
 {
+    TAV_ASSERT(newParent && newParent->File == File);
+    File->RequireAccess(2);
+    return CopyAs(link, newParent,
+                  KeyForParent(newParent, "TTavObj.CopyTo: TYP existiert bereits"));
+}
+
+TTavObj* TTavObj::CopyAs(TTavLink link, TTavObj* newParent, TTavKey key)
+{
     TAV_ASSERT(Parent && newParent && link && newParent->File == File);
     TTavObj* atLink = *link;
     TAV_ASSERT(!atLink || atLink->Parent == newParent);
     File->RequireAccess(2);
-    TTavKey key = KeyForParent(newParent, "TTavObj.CopyTo: TYP existiert bereits");
     Load(0); // a list's children must be known before they are copied
     TTavObj* copy = CloneDeep(key, newParent);
     copy->Flags |= nfLoaded | nfModified;
@@ -394,4 +411,124 @@ void TTavObj::MoveAmongKind(bool up)
             target = target->Next;
         MoveTo(&target->Next, Parent);
     }
+}
+
+// ---------------------------------------------------------------- adding many children
+
+TTavObj* AddNumberedChild(TTavObj* parent, char letter)
+{
+    int number = parent->NewNumber(letter);
+    if (number >= NumberedKeyCount)
+        RaiseFullLevel(letter);
+    return AddChild(parent, MAKETYPE_NO(letter, number));
+}
+
+std::string FullLevelMessage(char letter)
+{
+    std::string nodes;
+    switch (letter) {
+    case 'G':
+    case 'T':
+    case 'F':
+    case 'A':
+    case 'S':
+    case 'a':
+        nodes = GetTypeNaming(MAKETYPE_NO(letter, 1), 2);
+        break;
+    case 'k':
+        nodes = "Fragenkataloge";
+        break;
+    case 'P':
+        nodes = "Teilnehmer";
+        break;
+    case 's':
+        nodes = "Tageseinträge";
+        break;
+    default:
+        nodes = "Elemente";
+    }
+    return NewFormat("Auf dieser Ebene ist kein Platz mehr: Es können höchstens 12.959 {0} "
+                     "angelegt werden.",
+                     {nodes});
+}
+
+void RaiseFullLevel(char letter)
+{
+    throw ETavError(FullLevelMessage(letter));
+}
+
+TFreeNumbers::TFreeNumbers(TTavObj* parent, char letter)
+    : FLetter(letter), FUsed(size_t(NumberedKeyCount), false)
+{
+    if (parent->IsList())
+        for (TTavObj* c = parent->FirstChild(); c; c = c->Next)
+            if (TYPE_IS_NUMBERED(c->Key, letter))
+                MarkUsed(GET_TYPE_NO(c->Key));
+}
+
+void TFreeNumbers::Require(int64_t count) const
+{
+    if (count > FAvailable)
+        RaiseFullLevel(FLetter);
+}
+
+int TFreeNumbers::Peek()
+{
+    if (FAvailable <= 0)
+        RaiseFullLevel(FLetter);
+    if (FNext < NumberedKeyCount)
+        return FNext;
+    while (FUsed[size_t(FLow)])
+        ++FLow;
+    return FLow;
+}
+
+int TFreeNumbers::Take()
+{
+    int number = Peek();
+    MarkUsed(number);
+    return number;
+}
+
+void TFreeNumbers::MarkUsed(int number)
+{
+    if (number <= 0 || number >= NumberedKeyCount || FUsed[size_t(number)])
+        return;
+    FUsed[size_t(number)] = true;
+    --FAvailable;
+    if (number >= FNext)
+        FNext = number + 1;
+}
+
+TChildAppender::TChildAppender(TTavObj* parent) : FParent(parent)
+{
+    FEnd = parent->LinkTo(nullptr);
+}
+
+TFreeNumbers& TChildAppender::Numbers(char letter)
+{
+    for (auto& numbers : FNumbers)
+        if (numbers->Letter() == letter)
+            return *numbers;
+    FNumbers.push_back(std::make_unique<TFreeNumbers>(FParent, letter));
+    return *FNumbers.back();
+}
+
+TTavObj* TChildAppender::AppendNumbered(char letter)
+{
+    // The number counts as used once the child exists (Append marks it).
+    return Append(MAKETYPE_NO(letter, Numbers(letter).Peek()));
+}
+
+TTavObj* TChildAppender::Append(TTavKey key)
+{
+    while (*FEnd)
+        FEnd = &(*FEnd)->Next;
+    TTavObj* node = FParent->CreateChildAt(FEnd, key);
+    FEnd = &node->Next;
+    if (TYPE_IS_ANY_NUMBERED(key))
+        for (auto& numbers : FNumbers)
+            if (TYPE_IS_NUMBERED(key, numbers->Letter()))
+                numbers->MarkUsed(GET_TYPE_NO(key));
+    return node;
 }

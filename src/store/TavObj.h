@@ -15,6 +15,7 @@
 #include "support/StoredText.h"
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -31,7 +32,12 @@ enum TNodeFlags : uint8_t { nfList = 1, nfLoaded = 2, nfModified = 4 };
 // stays on disk and its bytes are copied unchanged when saving.
 inline constexpr int MaxLoadDepth = 128;
 
+// The most children of one letter that one list can hold: numbers run from 1
+// to 12959, and number 0 is never given to a stored child.
+inline constexpr int MaxNumberedChildren = NumberedKeyCount - 1;
+
 class TTavObj;
+class TChildAppender;
 using TTavObjs = std::vector<TTavObj*>;
 // The address of a child pointer: a list's Children slot or a child's Next slot.
 using TTavLink = TTavObj**;
@@ -101,6 +107,9 @@ public:
     void Delete();
     void MoveTo(TTavLink link, TTavObj* newParent);
     TTavObj* CopyTo(TTavLink link, TTavObj* newParent);
+    // CopyTo with the copy's key chosen by the caller, which no child of the
+    // new parent may have (a number from TFreeNumbers of the new parent).
+    TTavObj* CopyAs(TTavLink link, TTavObj* newParent, TTavKey key);
     bool CanMoveAmongKind(bool up);
     void MoveAmongKind(bool up);
     void MarkModified(bool quiet);
@@ -114,6 +123,9 @@ public:
     void FixFatalError();
 
 private:
+    friend class TChildAppender;
+    // A new child linked at `end` (the end of the chain), in its own step.
+    TTavObj* CreateChildAt(TTavLink end, TTavKey key);
     bool ShouldLoad(const TTavObj* child, int depth) const;
     void WalkRecords(TStream& stream, int depth);
     TTavObj* CloneDeep(TTavKey key, TTavObj* parent);
@@ -133,6 +145,68 @@ inline bool HasChild(TTavObj* node, TTavKey key)
 {
     return Child(node, key) != nullptr;
 }
+
+// A new last child of `parent` with the next free number of `letter`
+// (NewNumber); raises the full-level message (FullLevelMessage) when the
+// list has no free number left, before anything changes.
+TTavObj* AddNumberedChild(TTavObj* parent, char letter);
+
+// "Auf dieser Ebene ist kein Platz mehr: Es können höchstens 12.959
+// Aufgaben angelegt werden." with the plural name of the letter's nodes.
+std::string FullLevelMessage(char letter);
+[[noreturn]] void RaiseFullLevel(char letter);
+
+// The free numbers of one letter among a list's children, each handed out
+// once, in the order NewNumber gives them to children added one after the
+// other: one above the highest, and after 12959 the smallest free one from 1
+// upwards. Scans the list once; children added later by others are not seen
+// unless reported with MarkUsed.
+class TFreeNumbers {
+public:
+    TFreeNumbers(TTavObj* parent, char letter);
+    char Letter() const { return FLetter; }
+    // How many numbers are still free.
+    int Available() const { return FAvailable; }
+    // Raises the full-level message unless `count` numbers are free.
+    void Require(int64_t count) const;
+    // The next free number, used from now on; the full-level message when
+    // none is left.
+    int Take();
+    // The number Take would give, still free.
+    int Peek();
+    // A child now uses `number` (0 and numbers already used change nothing).
+    void MarkUsed(int number);
+
+private:
+    char FLetter;
+    std::vector<bool> FUsed; // by number, 0 to 12959
+    int FNext = 1;           // one above the highest used number
+    int FLow = 1;            // every number below it is used
+    int FAvailable = MaxNumberedChildren;
+};
+
+// Appends children at the end of one list during one command in constant
+// time each, where FindChild and NewNumber would walk the whole list for
+// every child. Finds the end of the chain and the free numbers once. While
+// it lives, children may be added to the list by others (it walks on to the
+// new end), but none may be removed or moved away.
+class TChildAppender {
+public:
+    explicit TChildAppender(TTavObj* parent);
+    TTavObj* Parent() const { return FParent; }
+    // A new last child with the next free number of `letter`; raises the
+    // full-level message, before anything changes, when none is left.
+    TTavObj* AppendNumbered(char letter);
+    // A new last child with `key`, which no child may have yet.
+    TTavObj* Append(TTavKey key);
+    // The free numbers of a letter among the children (found on first use).
+    TFreeNumbers& Numbers(char letter);
+
+private:
+    TTavObj* FParent;
+    TTavLink FEnd;
+    std::vector<std::unique_ptr<TFreeNumbers>> FNumbers;
+};
 
 // A zeroed buffer of length + extra bytes (at least 1), last byte 0, with
 // `length` bytes copied from `source`. Free with delete[].
