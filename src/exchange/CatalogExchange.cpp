@@ -22,6 +22,8 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <map>
+#include <unordered_map>
 #include <unordered_set>
 
 namespace {
@@ -362,6 +364,11 @@ private:
     // Free reference numbers found in one pass (catalogs that keep them).
     std::unique_ptr<TRefNoIndex> FRefNos;
     TTimeRef FStamp;
+    // Areas and topics by stored title, per list, and the end and the free
+    // numbers of every list that receives children: one walk of each list
+    // per import instead of one per question.
+    std::unordered_map<TTavObj*, std::unordered_map<std::string, TTavObj*>> FContainers;
+    std::unordered_map<TTavObj*, std::unique_ptr<TChildAppender>> FAppenders;
 
     // A new area, topic or question, with its reference number where the
     // catalog keeps them. Given before anything else is stored in the node,
@@ -369,7 +376,10 @@ private:
     // that each first change of a question would start.
     TTavObj* NewNode(TTavObj* parent)
     {
-        TTavObj* node = AddCatalogNode(parent);
+        auto [it, fresh] = FAppenders.try_emplace(parent);
+        if (fresh)
+            it->second = std::make_unique<TChildAppender>(parent);
+        TTavObj* node = it->second->AppendNumbered(NewNodeLetter(parent));
         if (!FRefNos)
             return node;
         FStamp = FRefNos->MakeFree(FStamp, true);
@@ -394,31 +404,51 @@ private:
         return stored;
     }
 
+    // The area or topic titled `stored` among the children of `parent` (the
+    // first one), or none. Each list is walked once per import.
+    TTavObj* FindContainer(TTavObj* parent, const TStoredText& stored)
+    {
+        auto [it, fresh] = FContainers.try_emplace(parent);
+        if (fresh)
+            for (TTavObj* child = parent->FirstChild(); child; child = child->Next)
+                if (IsAreaTopicOrQuestion(child) && !IsQuestion(child))
+                    it->second.try_emplace(ObjGetString(child, Keys::titl).Bytes(), child);
+        auto found = it->second.find(stored.Bytes());
+        return found == it->second.end() ? nullptr : found->second;
+    }
+
     // The child of `parent` titled `title`, or a new one.
     TTavObj* Container(TTavObj* parent, const std::string& title)
     {
         bool replaced = false;
         TStoredText stored = StoredOrQuestionMark(title, replaced);
-        for (TTavObj* child = parent->FirstChild(); child; child = child->Next)
-            if (IsAreaTopicOrQuestion(child) && !IsQuestion(child) &&
-                ObjGetString(child, Keys::titl) == stored)
-                return child;
+        if (TTavObj* found = FindContainer(parent, stored))
+            return found;
         if (replaced)
             FConverted.push_back("Bezeichnung " + Quoted(title) +
                                  ": Zeichen, die der Katalog nicht darstellen kann, durch „?“ "
                                  "ersetzt");
         TTavObj* node = NewNode(parent);
         ObjSetString(node, Keys::titl, stored);
+        FContainers[parent].try_emplace(stored.Bytes(), node);
         return node;
     }
 
-    TTavObj* TopicFor(const std::vector<std::string>& category)
+    // Where a question of the category goes: a topic (`Base` alone), or the
+    // titles of the area and topic (or the topic) below `Base`, each an
+    // existing one of that title or a new one.
+    struct TPlace {
+        TTavObj* Base;
+        std::vector<std::string> Titles;
+    };
+
+    TPlace PlaceFor(const std::vector<std::string>& category) const
     {
         int level = CatalogLevel(FTarget);
         if (level == 2)
-            return FTarget;
+            return {FTarget, {}};
         if (level == 3)
-            return FTarget->Parent;
+            return {FTarget->Parent, {}};
         std::vector<std::string> parts;
         for (const std::string& part : category) {
             std::string name = Trimmed(part);
@@ -427,14 +457,87 @@ private:
         }
         const std::string imported = "Importiert";
         if (level == 1)
-            return Container(FTarget, parts.empty() ? imported : parts.back());
+            return {FTarget, {parts.empty() ? imported : parts.back()}};
         std::string area = parts.size() >= 2   ? parts[parts.size() - 2]
                            : parts.size() == 1 ? parts[0]
                                                : imported;
         std::string topic = parts.size() >= 2 ? parts.back() : imported;
-        return Container(Container(FRoot, area), topic);
+        return {FRoot, {area, topic}};
     }
 
+    TTavObj* TopicFor(const std::vector<std::string>& category)
+    {
+        TPlace place = PlaceFor(category);
+        TTavObj* node = place.Base;
+        for (const std::string& title : place.Titles)
+            node = Container(node, title);
+        return node;
+    }
+
+public:
+    // Raises the full-level message, before anything changes, when the
+    // questions (or the areas and topics they need) would not all fit into
+    // their lists: an import either fits as a whole or adds nothing.
+    void RequireRoom(const std::vector<TExchangeQuestion>& questions)
+    {
+        // The lists that receive children: existing ones (Node) and those
+        // the import would make, with what it would add to each.
+        struct TList {
+            TTavObj* Node;
+            int Level;
+            int64_t Added = 0;
+            std::unordered_map<std::string, size_t> Made; // new children by title
+        };
+        std::vector<TList> lists;
+        std::unordered_map<TTavObj*, size_t> existing;
+        auto listOf = [&](TTavObj* node) {
+            auto [it, fresh] = existing.try_emplace(node, lists.size());
+            if (fresh)
+                lists.push_back({node, CatalogLevel(node), 0, {}});
+            return it->second;
+        };
+        std::map<std::vector<std::string>, size_t> topics; // by category
+        for (const TExchangeQuestion& q : questions) {
+            auto known = topics.find(q.Category);
+            if (known == topics.end()) {
+                TPlace place = PlaceFor(q.Category);
+                size_t list = listOf(place.Base);
+                for (const std::string& title : place.Titles) {
+                    bool replaced = false;
+                    TStoredText stored = StoredOrQuestionMark(title, replaced);
+                    TTavObj* parent = lists[list].Node;
+                    if (TTavObj* found = parent ? FindContainer(parent, stored) : nullptr) {
+                        list = listOf(found);
+                        continue;
+                    }
+                    auto made = lists[list].Made.find(stored.Bytes());
+                    if (made != lists[list].Made.end()) {
+                        list = made->second;
+                        continue;
+                    }
+                    size_t child = lists.size();
+                    lists[list].Made.emplace(stored.Bytes(), child);
+                    ++lists[list].Added;
+                    int level = lists[list].Level + 1;
+                    lists.push_back({nullptr, level, 0, {}});
+                    list = child;
+                }
+                known = topics.emplace(q.Category, list).first;
+            }
+            ++lists[known->second].Added;
+        }
+        for (const TList& list : lists) {
+            if (list.Added == 0)
+                continue;
+            char letter = "GTF"[std::clamp(list.Level, 0, 2)];
+            int64_t free =
+                list.Node ? TFreeNumbers(list.Node, letter).Available() : MaxNumberedChildren;
+            if (list.Added > free)
+                throw ETavError(FullLevelMessage(letter) + " Es wurde nichts importiert.");
+        }
+    }
+
+private:
     int DomainSlot(const std::string& name)
     {
         QString wanted = QString::fromStdString(Trimmed(name));
@@ -593,6 +696,7 @@ void ExchangeToCatalog(const TExchangeSet& set, TTavObj* target, TExchangeReport
     if (progress)
         progress->SetTotal(int(set.Questions.size()));
     TQuestionImporter importer(target, report);
+    importer.RequireRoom(set.Questions);
     for (size_t i = 0; i < set.Questions.size(); ++i) {
         CheckCancel(progress);
         importer.Import(set.Questions[i], int(i + 1));

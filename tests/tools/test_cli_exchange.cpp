@@ -208,3 +208,26 @@ TEST(CliExchange, SampleMoodleXmlIsCurrent)
 }
 
 } // namespace
+
+// More questions than one topic can hold: the import says so, exits with an
+// error and leaves the catalog as it was; none is lost or merged.
+TEST(CliExchange, ImportBeyondAFullTopicImportsNothing)
+{
+    TTempDir dir;
+    std::string catalog = CopyExample(dir, "Beispielkatalog.kat");
+    std::string gift;
+    for (int i = 1; i <= 20000; ++i)
+        gift += "::F" + std::to_string(i) + "::Frage " + std::to_string(i) + " {=ja ~nein}\n\n";
+    WriteFileBytes(dir / "gross.txt", Str(gift));
+    TBytes original = ReadFileBytes(catalog);
+    std::set<std::string> before = FolderNames(dir.Path());
+    TCliRun run = RunCli("import " + catalog + " " + (dir / "gross.txt") + " --into G001/T001");
+    EXPECT_EQ(run.Code, 1) << run.Output;
+    EXPECT_NE(run.Output.find("Auf dieser Ebene ist kein Platz mehr: Es können höchstens "
+                              "12.959 Aufgaben angelegt werden. Es wurde nichts importiert."),
+              std::string::npos)
+        << run.Output;
+    EXPECT_EQ(ReportedCount(run.Output), -1) << run.Output;
+    EXPECT_EQ(ReadFileBytes(catalog), original);
+    EXPECT_EQ(FolderNames(dir.Path()), before);
+}
