@@ -30,7 +30,7 @@ inline bool MissingToolsAllowed()
 
 inline std::string MissingToolsMessage(const QString& missing)
 {
-    return missing.toStdString() + " not installed (scripts/deps.sh installs it; "
+    return missing.toStdString() + " not installed (scripts/deps.sh installs the peer programs; "
                                    "QUORVAT_ALLOW_MISSING_TOOLS=1 skips this test instead)";
 }
 
