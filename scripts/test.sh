@@ -4,6 +4,9 @@
 set -e
 cd "$(dirname "$0")/.."
 QUORVAT_EXTRA_PACKAGES="${QUORVAT_EXTRA_PACKAGES:-libreoffice-writer-nogui}" ./scripts/deps.sh
+# Cache entries of compilations are found again from another clone of the
+# project: paths inside it count relative to it.
+export CCACHE_BASEDIR="$(pwd)" CCACHE_NOHASHDIR=1
 cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DQUORVAT_SANITIZE=ON \
       -DCMAKE_CXX_FLAGS="-O1" >/dev/null
 cmake --build build-asan
