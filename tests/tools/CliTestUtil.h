@@ -10,11 +10,11 @@ struct TCliRun {
     std::string Output;
 };
 
-// The output read is stdout and stderr, unless `redirect` says otherwise.
-inline TCliRun RunCli(const std::string& arguments, const std::string& redirect = "2>&1")
+// Runs a shell command line: its exit code (-1 when it did not exit) and
+// what it wrote to stdout (and wherever the line redirects).
+inline TCliRun RunCommand(const std::string& commandLine)
 {
-    std::string command = std::string(QUORVAT_CLI) + " " + arguments + " " + redirect;
-    FILE* pipe = popen(command.c_str(), "r");
+    FILE* pipe = popen(commandLine.c_str(), "r");
     std::string output;
     char buffer[4096];
     size_t n;
@@ -22,4 +22,10 @@ inline TCliRun RunCli(const std::string& arguments, const std::string& redirect 
         output.append(buffer, n);
     int status = pclose(pipe);
     return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, output};
+}
+
+// The output read is stdout and stderr, unless `redirect` says otherwise.
+inline TCliRun RunCli(const std::string& arguments, const std::string& redirect = "2>&1")
+{
+    return RunCommand(std::string(QUORVAT_CLI) + " " + arguments + " " + redirect);
 }

@@ -21,18 +21,6 @@ const char DataError[] = "ist beschädigt. Folgende Teile konnten nicht gelesen 
 const char DamagedQuestion[] = "Aufgabe 1.1.3 „Brüche multiplizieren“";
 const char PackDamaged[] = "Die gepackten Daten sind beschädigt.";
 
-std::string ReadCommand(const std::string& command)
-{
-    std::string output;
-    FILE* pipe = popen(command.c_str(), "r");
-    char buffer[4096];
-    size_t n;
-    while ((n = fread(buffer, 1, sizeof buffer, pipe)) > 0)
-        output.append(buffer, n);
-    pclose(pipe);
-    return output;
-}
-
 // Copies of the example collection and catalog in the folder.
 void CopyExamples(const TTempDir& dir)
 {
@@ -196,7 +184,7 @@ TEST(CliDamage, BookExportAndSearchGoOnPastADamagedQuestion)
     ExpectNoInternalError(book);
     EXPECT_NE(book.Output.find(summary), std::string::npos) << book.Output;
     EXPECT_NE(book.Output.find(" Seiten Inhaltsverzeichnis, "), std::string::npos) << book.Output;
-    std::string pages = ReadCommand("pdftotext " + (dir / "buch.pdf") + " -");
+    std::string pages = RunCommand("pdftotext " + (dir / "buch.pdf") + " -").Output;
     // the questions around it
     EXPECT_NE(pages.find("Berechne 2/3 + 1/4"), std::string::npos) << pages;
     EXPECT_NE(pages.find("3/4 von 28 sind 21"), std::string::npos) << pages;

@@ -27,19 +27,6 @@ std::string As(uid_t uid, const std::string& home)
            " --regid=" + std::to_string(Group) + " --groups=" + std::to_string(Group) + " ";
 }
 
-// Runs a shell command line; its exit code and what it wrote.
-TCliRun RunCommand(const std::string& command)
-{
-    FILE* pipe = popen((command + " 2>&1").c_str(), "r");
-    std::string output;
-    char buffer[4096];
-    size_t n;
-    while ((n = fread(buffer, 1, sizeof buffer, pipe)) > 0)
-        output.append(buffer, n);
-    int status = pclose(pipe);
-    return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, output};
-}
-
 struct stat LStat(const std::string& name)
 {
     struct stat st {};
@@ -54,7 +41,7 @@ TEST(CliPlanted, SaveAndExportNeverWriteThroughAPlantedLink)
 {
     if (geteuid() != 0)
         GTEST_SKIP() << "needs root to act as two users";
-    if (RunCommand("setpriv --version").Code != 0)
+    if (RunCommand("setpriv --version 2>&1").Code != 0)
         GTEST_SKIP() << "setpriv (util-linux) is missing";
     TTempDir dir;
     chmod(dir.Path().c_str(), 0755);
@@ -71,8 +58,7 @@ TEST(CliPlanted, SaveAndExportNeverWriteThroughAPlantedLink)
     fs::create_directory(shared);
     chown(shared.c_str(), 0, Group);
     chmod(shared.c_str(), 02775);
-    fs::copy_file(std::string(QUORVAT_TEST_DATA) + "/../../examples/Beispielkatalog.kat",
-                  catalog);
+    fs::copy_file(std::string(QUORVAT_TEST_DATA) + "/../../examples/Beispielkatalog.kat", catalog);
     chown(catalog.c_str(), Victim, Group);
     chmod(catalog.c_str(), 0664);
 
@@ -89,9 +75,10 @@ TEST(CliPlanted, SaveAndExportNeverWriteThroughAPlantedLink)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
-        TCliRun plant = RunCommand(As(Attacker, dir.Path()) + "ln -s " + profile + " " + c.planted);
+        TCliRun plant =
+            RunCommand(As(Attacker, dir.Path()) + "ln -s " + profile + " " + c.planted + " 2>&1");
         ASSERT_EQ(plant.Code, 0) << plant.Output;
-        TCliRun run = RunCommand(As(Victim, home) + QUORVAT_CLI + " " + c.arguments);
+        TCliRun run = RunCommand(As(Victim, home) + QUORVAT_CLI + " " + c.arguments + " 2>&1");
         EXPECT_EQ(run.Code, 0) << run.Output;
 
         struct stat st = LStat(profile);

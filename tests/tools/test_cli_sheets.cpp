@@ -12,18 +12,6 @@
 
 namespace {
 
-std::string ReadCommand(const std::string& command)
-{
-    std::string output;
-    FILE* pipe = popen(command.c_str(), "r");
-    char buffer[4096];
-    size_t n;
-    while ((n = fread(buffer, 1, sizeof buffer, pipe)) > 0)
-        output.append(buffer, n);
-    pclose(pipe);
-    return output;
-}
-
 // The numbers that begin lines, in order.
 std::vector<int> Numbers(const std::string& text)
 {
@@ -67,7 +55,7 @@ TEST(CliSheets, PrintsTheChosenSheets)
         ASSERT_EQ(run.Code, 0) << run.Output;
         EXPECT_NE(run.Output.find(std::to_string(c.Pages) + " Seiten"), std::string::npos)
             << run.Output;
-        std::string text = ReadCommand("pdftotext -layout " + pdf + " -");
+        std::string text = RunCommand("pdftotext -layout " + pdf + " -").Output;
         EXPECT_EQ(text.find("Wie viele sind das?") != std::string::npos, c.Question) << c.Option;
         EXPECT_EQ(text.find("3/4 von 28 sind 21") != std::string::npos, c.Answer) << c.Option;
         std::vector<int> expected{1, 2, 3, 4, 5, 6};

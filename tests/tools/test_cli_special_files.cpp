@@ -19,15 +19,7 @@ namespace {
 // a busy machine starts slowly) is stopped and reported as code 124.
 TCliRun RunCliOrStop(const std::string& arguments)
 {
-    std::string command = "timeout 300 " + std::string(QUORVAT_CLI) + " " + arguments + " 2>&1";
-    FILE* pipe = popen(command.c_str(), "r");
-    std::string output;
-    char buffer[4096];
-    size_t n;
-    while ((n = fread(buffer, 1, sizeof buffer, pipe)) > 0)
-        output.append(buffer, n);
-    int status = pclose(pipe);
-    return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, output};
+    return RunCommand("timeout 300 " + std::string(QUORVAT_CLI) + " " + arguments + " 2>&1");
 }
 
 } // namespace
