@@ -158,8 +158,9 @@ TEST(WmfText, FontCharacterSetDecidesTheLetters)
         QImage ours = RenderText(c.charSet, c.bytes);
         EXPECT_EQ(ours, ReferenceText(QString::fromUtf8(c.text)));
         // and not the Windows-1252 reading of the same bytes
-        if (c.charSet != 0)
+        if (c.charSet != 0) {
             EXPECT_NE(ours, RenderText(0, c.bytes));
+        }
     }
     // a symbol font shows Greek for Latin letters
     EXPECT_EQ(RenderText(0, "a", "Symbol"), RenderText(161, "\xe1", "Symbol"));
