@@ -656,6 +656,14 @@ std::string Defuse(std::string_view html, std::vector<std::string>& sources)
             i = open + 1;
             continue;
         }
+        // Declarations and processing instructions carry nothing for a text.
+        // They end at the first ">", quotes or not, as browsers read them:
+        // otherwise a quote in one would hide the text and tags that follow.
+        if (next == '!' || next == '?') {
+            size_t close = html.find('>', open + 2);
+            i = close == std::string_view::npos ? html.size() : close + 1;
+            continue;
+        }
         // The end of the tag, quotes respected.
         size_t end = open + 1;
         char quote = 0;
@@ -684,7 +692,7 @@ std::string Defuse(std::string_view html, std::vector<std::string>& sources)
         i = end + 1;
         if (name == "link" || name == "script" || name == "object" || name == "iframe")
             continue;
-        if (next == '/' || next == '!' || next == '?') {
+        if (next == '/') {
             out.append(tag);
             continue;
         }

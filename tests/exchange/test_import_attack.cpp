@@ -149,7 +149,7 @@ TEST(ImportAttack, HtmlAndSvgOpenNothingOutsideTheFile)
         "<style>@\\69mport \"URL/marker.css\";</style><p>a</p>",
         "<p st&#121;le=\"background-image:url(URL/marker.png)\">a</p>",
         "<!x \"><table background=ABS.png><tr><td>a</td></tr></table>\">",
-        "<!x \"><img src=ABS.png><img src=REL.png><img src=URL/marker.png>\">",
+        "<!x \"><img src=ABS.png><img src=REL.png><img src=URL/marker.png>\"><p>a</p>",
     };
     for (std::string html : htmlCases) {
         html = Replace(Replace(Replace(html, "URL/marker", markers.Url("marker")), "ABS",
@@ -163,6 +163,8 @@ TEST(ImportAttack, HtmlAndSvgOpenNothingOutsideTheFile)
         EXPECT_EQ(markers.Opened(), std::vector<std::string>()) << html;
         EXPECT_FALSE(HasRed(files)) << html;
         EXPECT_EQ(document.toPlainText().contains(QStringLiteral("marker")), false) << html;
+        // and the text around the trick is kept, as a browser shows it
+        EXPECT_TRUE(document.toPlainText().contains(QLatin1Char('a'))) << html;
     }
     EXPECT_FALSE(asked.empty()); // the style sheets were asked for, and refused
 
