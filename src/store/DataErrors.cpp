@@ -16,7 +16,12 @@ std::string Quoted(const std::string& text)
 std::string TitleSuffix(TTavObj* node)
 {
     std::string title = ObjGetText(node, Keys::titl);
-    return title.empty() ? std::string() : " " + Quoted(title);
+    if (title.empty())
+        return {};
+    // Appended: GCC 12 warns falsely (-Wrestrict) about " " + temporary.
+    std::string suffix = " ";
+    suffix += Quoted(title);
+    return suffix;
 }
 
 } // namespace
