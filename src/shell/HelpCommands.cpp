@@ -112,9 +112,9 @@ QDialog* MakeAboutForm(QWidget* parent)
     version->setObjectName(QStringLiteral("Version"));
     auto* description = new QLabel(
         QStringLiteral("Fragenkataloge, schriftliche Arbeiten und Lernsitzungen für Lehrkräfte "
-                       "und Ausbilder. Diese Version zeigt und ordnet Fragenkataloge; "
-                       "schriftliche Arbeiten und Lernsitzungen kommen in einer späteren "
-                       "Version."),
+                       "und Ausbilder: Aufgaben mit formatierten Texten, Bildern und "
+                       "Ankreuzkästchen, gedruckte Arbeiten mit Lösungsblatt, Lernsitzungen "
+                       "mit Bewertungen und Statistik."),
         form);
     description->setObjectName(QStringLiteral("Description"));
     description->setWordWrap(true);
